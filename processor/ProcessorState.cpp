@@ -4,6 +4,7 @@
 #include "processor/StateBlob.h"
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
 
 namespace wendrel
@@ -21,7 +22,7 @@ namespace
 
         juce::int64 value = 0;
         for (; *p >= '0' && *p <= '9'; ++p)
-            value = juce::jmin<juce::int64> (value * 10 + (*p - '0'), std::numeric_limits<int>::max());
+            value = std::min<juce::int64> (value * 10 + (*p - '0'), std::numeric_limits<int>::max());
 
         return static_cast<int> (negative ? -value : value);
     }

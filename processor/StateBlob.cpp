@@ -15,6 +15,16 @@ namespace
             if (*p == '<' && ++markup > maxMarkupCharacters)
                 return false;
 
+        // Processing instructions are allowed only as the leading XML declaration:
+        // JUCE's parser loops forever on one that text follows inside an element.
+        const auto firstInstruction = text.indexOf ("<?");
+        if (firstInstruction >= 0)
+        {
+            if (text.substring (0, firstInstruction).trim().isNotEmpty()
+                || text.indexOf (firstInstruction + 2, "<?") >= 0)
+                return false;
+        }
+
         return ! text.containsIgnoreCase ("<!DOCTYPE");
     }
 } // namespace

@@ -24,6 +24,8 @@ inline constexpr int maxMarkupCharacters = 512;
 // Unframes a blob written by juce::AudioProcessor::copyXmlToBinary and parses its
 // XML, with the reading rules of getXmlFromBinary. Returns null for anything that
 // is not such a blob, for a document type declaration (whose entities the parser
-// would expand) and for text with more markup than a state can hold.
+// would expand), for a processing instruction other than the leading XML
+// declaration (on which the parser can loop forever) and for text with more
+// markup than a state can hold.
 std::unique_ptr<juce::XmlElement> parseBlob (const void* data, int sizeInBytes);
 } // namespace wendrel::state

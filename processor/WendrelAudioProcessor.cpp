@@ -46,20 +46,7 @@ int WendrelAudioProcessor::latencyForMode() const
     return rawParams[rawLatencyMode]->load() > 0.5f ? 0 : preciseLatencySamples;
 }
 
-void WendrelAudioProcessor::prepareToPlay (double, int)
-{
-    setLatencySamples (latencyForMode());
-}
-
 void WendrelAudioProcessor::releaseResources() {}
-
-void WendrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    // Mono in, stereo out: the second output channel repeats the input.
-    if (getTotalNumInputChannels() == 1 && buffer.getNumChannels() > 1)
-        buffer.copyFrom (1, 0, buffer, 0, 0, buffer.getNumSamples());
-}
 
 double WendrelAudioProcessor::getTailLengthSeconds() const { return 0.05; }
 bool WendrelAudioProcessor::acceptsMidi() const { return false; }

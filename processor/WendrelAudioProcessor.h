@@ -2,11 +2,15 @@
 
 #include "engine/CaptureRing.h"
 #include "engine/SampleFifo.h"
+#include "engine/WendrelEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
 namespace wendrel
 {
@@ -17,6 +21,8 @@ class WendrelAudioProcessor : public juce::AudioProcessor,
 {
 public:
     static constexpr int preciseLatencySamples = 191;
+    // Longest piece the engine takes in one call: its hop.
+    static constexpr int engineChunk = 48;
 
     // Positions in rawParams; the order is the order the values are cached in.
     enum RawParam
@@ -62,6 +68,11 @@ public:
     void selectLiveSlot (bool makeA);
     void copyLiveSlotToOther();
 
+    // Message thread: analyses the captured input and sets "bandLo", "bandHi" and
+    // "amount" as host gestures, and the calibration. False (nothing changed)
+    // without two seconds of capture or a confident result.
+    bool learn();
+
     // The parameter tree, state type "PARAMETERS".
     juce::AudioProcessorValueTreeState apvts;
 
@@ -79,6 +90,9 @@ public:
     // LEARN calibration: written by LEARN and state loading, read by the audio thread once per block.
     std::atomic<float> refCalDb { 0.0f };
     const float reductionMarginDb = -10.0f;
+    // The DSP engine: owned by the audio thread (prepareToPlay aside); the views
+    // read only its feed, through the feed's own readers.
+    wendrel::engine::WendrelEngine engine;
     // Sample rate of the FIFOs' samples: written by prepareToPlay, read by the analyser.
     std::atomic<double> preparedSampleRate { 48000.0 };
     // The loaded state predates version 2: written by state loading, read by the audio thread.
@@ -91,12 +105,44 @@ public:
     juce::ValueTree otherSlot;
 
 private:
+    // Sums over a block for the bypass level match.
+    struct LevelSums
+    {
+        double drySquares = 0.0;
+        double wetSquares = 0.0;
+    };
+
     int latencyForMode() const;
     void writeMissingValuesIntoTree();
+    wendrel::engine::EngineSettings makeEngineSettings() const noexcept;
+    void setListenCutoffs (float bandLo, float bandHi) noexcept;
+    void processChunk (juce::AudioBuffer<float>& buffer, int start, int length, int numChannels,
+                       int listen, int delayLength, LevelSums& sums) noexcept;
+    float listenOutput (int listen, int ch, float dry, float wet, float removed,
+                        float trim, float mix, float match) noexcept;
+    void matchLevels (const LevelSums& sums, int numChannels, int numSamples) noexcept;
 
     // Written by the tree (any thread), read lock-free by the audio thread.
     std::array<std::atomic<float>*, numRawParams> rawParams {};
     juce::RangedAudioParameter* bypassParameter = nullptr;
+
+    // Everything below belongs to the audio thread; prepareToPlay sizes it.
+    juce::SmoothedValue<float> outputGainSmoother { 0.0f };   // output trim gain, 10 ms
+    juce::SmoothedValue<float> bypassMixSmoother { 0.0f };    // processed share: 1 processing, 0 bypassed, 10 ms
+    juce::SmoothedValue<float> levelMatchSmoother { 0.0f };   // bypass level-match gain, 100 ms
+    std::vector<float> monoScratch = std::vector<float> (8192, 0.0f); // per-chunk mono mix
+    std::uint64_t samplesProcessed = 0;
+    double sampleRate = 48000.0;
+    juce::AudioBuffer<float> dryBuffer;     // the current chunk's input
+    juce::AudioBuffer<float> removedBuffer; // the engine's correction output for "Removed"
+    std::array<std::vector<float>, 2> delayLines; // dry path delay in Precise
+    int delayWritePos = 0;
+    double dryPower = 1.0e-12;
+    double wetPower = 1.0e-12;
+    float levelMatchCoeff = 0.999f;
+    // Listen filters, one per channel: low-pass at "bandLo", high-pass at "bandLo",
+    // low-pass at "bandHi", high-pass at "bandHi".
+    std::array<juce::dsp::LinkwitzRileyFilter<float>, 2> voiceLowPass, bandHighPass, bandLowPass, voiceHighPass;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WendrelAudioProcessor)
 };

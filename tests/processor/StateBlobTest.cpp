@@ -266,6 +266,9 @@ TEST (StateBlob, UnreadableBlobsChangeNothing)
         { "unmatchedTags", frame ("<WENDREL stateVersion=\"2\"><PARAMETERS></WENDREL>") },
         { "doctype", frame ("<!DOCTYPE x [<!ENTITY a \"&a;&a;\">]><WENDREL refCalDb=\"&a;\"/>") },
         { "deepNesting", frame ("<WENDREL>" + deep) },
+        { "instructionInsideElement", frame ("<WENDREL stateVersion=\"2\"> <?x?>text</WENDREL>") },
+        { "secondDeclaration", frame ("<?xml version=\"1.0\"?><?xml version=\"1.0\"?><WENDREL/>") },
+        { "instructionAfterText", frame ("x<?xml version=\"1.0\"?><WENDREL/>") },
     };
 
     for (const auto& c : cases)

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "StateTestSupport.h"
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace wendrel::test
+{
+// Runs a processor over whole signals, one host block at a time.
+struct Runner
+{
+    WendrelAudioProcessor processor;
+    int numIns = 2, numOuts = 2;
+
+    void prepare (double rate, int maxBlock, int ins = 2, int outs = 2)
+    {
+        numIns = ins;
+        numOuts = outs;
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (ins == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+        layout.outputBuses.add (outs == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+        processor.setBusesLayout (layout);
+        processor.setRateAndBufferSizeDetails (rate, maxBlock);
+        processor.prepareToPlay (rate, maxBlock);
+    }
+
+    // Processes channels (one signal per buffer channel) in blocks of blockSize.
+    std::vector<std::vector<float>> run (const std::vector<std::vector<float>>& in, int blockSize)
+    {
+        const int channels = std::max (numIns, numOuts);
+        const int total = static_cast<int> (in[0].size());
+        std::vector<std::vector<float>> out (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (total)));
+        juce::AudioBuffer<float> buffer (channels, std::max (1, blockSize));
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < total; start += blockSize)
+        {
+            const int n = std::min (blockSize, total - start);
+            buffer.setSize (channels, n, false, false, true);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < n; ++i)
+                    buffer.setSample (ch, i, ch < static_cast<int> (in.size()) ? in[static_cast<size_t> (ch)][static_cast<size_t> (start + i)] : 0.0f);
+            processor.processBlock (buffer, midi);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < n; ++i)
+                    out[static_cast<size_t> (ch)][static_cast<size_t> (start + i)] = buffer.getSample (ch, i);
+        }
+        return out;
+    }
+};
+
+inline std::vector<float> noise (int n, unsigned seed, float level = 0.3f)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> d (-level, level);
+    std::vector<float> v (static_cast<size_t> (n));
+    for (auto& x : v)
+        x = d (random);
+    return v;
+}
+
+inline std::vector<float> sine (int n, double hz, double rate, float level = 0.5f)
+{
+    std::vector<float> v (static_cast<size_t> (n));
+    for (int i = 0; i < n; ++i)
+        v[static_cast<size_t> (i)] = level * static_cast<float> (std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate));
+    return v;
+}
+
+// Speech-like material: a voiced 140 Hz harmonic tone with syllable-rate level
+// changes, and every 0.5 s a 120 ms burst of 4..11 kHz noise (an ess).
+inline std::vector<float> speechWithEsses (int n, double rate, unsigned seed = 42)
+{
+    std::mt19937 random (seed);
+    std::normal_distribution<float> white (0.0f, 1.0f);
+    std::vector<float> v (static_cast<size_t> (n), 0.0f);
+
+    // Band-limited noise from a two-pole band-pass made of two one-pole sections.
+    juce::IIRFilter hp, lp;
+    hp.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, 4000.0));
+    lp.setCoefficients (juce::IIRCoefficients::makeLowPass (rate, 11000.0));
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = i / rate;
+        double voiced = 0.0;
+        for (int h = 1; h <= 20; ++h)
+            voiced += std::sin (2.0 * juce::MathConstants<double>::pi * 140.0 * h * t) / h;
+        const double syllable = 0.5 + 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 4.0 * t);
+        const double phase = std::fmod (t, 0.5);
+        const bool ess = phase >= 0.3 && phase < 0.42;
+
+        auto x = static_cast<float> (0.08 * voiced * (ess ? 0.2 : syllable));
+        const float burst = lp.processSingleSampleRaw (hp.processSingleSampleRaw (white (random)));
+        if (ess)
+            x += 0.25f * burst;
+        v[static_cast<size_t> (i)] = x;
+    }
+    return v;
+}
+
+inline bool allFinite (const std::vector<std::vector<float>>& channels)
+{
+    for (const auto& c : channels)
+        for (auto x : c)
+            if (! std::isfinite (x))
+                return false;
+    return true;
+}
+} // namespace wendrel::test
