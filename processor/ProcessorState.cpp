@@ -27,28 +27,51 @@ namespace
         return static_cast<int> (negative ? -value : value);
     }
 
-    // The tree would pass a "nan" text straight through its range clamp into the
-    // raw value the audio thread reads; such a value counts as missing instead,
-    // which gives the parameter its default.
-    void dropValuesThatAreNotNumbers (juce::ValueTree& parameters)
+    // A PARAM may repeat an attribute: the tree reads the first copy but would save
+    // the last. Only the first is kept.
+    void dropRepeatedProperties (juce::ValueTree& node)
+    {
+        juce::NamedValueSet unique;
+        for (int i = 0; i < node.getNumProperties(); ++i)
+        {
+            const auto name = node.getPropertyName (i);
+            if (! unique.contains (name))
+                unique.set (name, node.getProperty (name));
+        }
+
+        if (unique.size() == node.getNumProperties())
+            return;
+
+        node.removeAllProperties (nullptr);
+        for (const auto& property : unique)
+            node.setProperty (property.name, property.value, nullptr);
+    }
+
+    // Makes a loaded parameter state safe to hand to the tree: the tree would pass
+    // a "nan" text straight through its range clamp into the raw value the audio
+    // thread reads, so such a value counts as missing (the parameter's default).
+    void tidyParameterState (juce::ValueTree& parameters)
     {
         static const juce::Identifier value ("value");
         for (auto child : parameters)
+        {
+            dropRepeatedProperties (child);
             if (child.hasProperty (value) && std::isnan (static_cast<float> (child.getProperty (value))))
                 child.removeProperty (value, nullptr);
+        }
     }
 } // namespace
 
-// A parameter missing from a loaded state takes its default, but the tree writes
-// a value back only once it changes again; without this, the next save would
-// carry value-less PARAM elements that only this reading rule understands.
-void WendrelAudioProcessor::writeMissingValuesIntoTree()
+// After a state is loaded the tree still holds the texts it came with, and it
+// writes a value back only once the parameter moves again: a missing value, an
+// out-of-range one or a duplicate PARAM would be saved as it was read. Writing
+// every parameter's actual value makes the next save say what is in effect.
+void WendrelAudioProcessor::writeParameterValuesIntoTree()
 {
     static const juce::Identifier value ("value"), id ("id");
     for (auto child : apvts.state)
-        if (! child.hasProperty (value))
-            if (auto* raw = apvts.getRawParameterValue (child.getProperty (id).toString()))
-                child.setProperty (value, raw->load(), nullptr);
+        if (auto* raw = apvts.getRawParameterValue (child.getProperty (id).toString()))
+            child.setProperty (value, raw->load(), nullptr);
 }
 
 void WendrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -91,9 +114,9 @@ void WendrelAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (auto* parameters = root->getChildByName (apvts.state.getType()))
     {
         auto tree = juce::ValueTree::fromXml (*parameters);
-        dropValuesThatAreNotNumbers (tree);
+        tidyParameterState (tree);
         apvts.replaceState (tree);
-        writeMissingValuesIntoTree();
+        writeParameterValuesIntoTree();
     }
 
     liveSlotIsA = ! root->getStringAttribute (state::abLiveAttribute, "A").equalsIgnoreCase ("B");
@@ -106,7 +129,7 @@ void WendrelAudioProcessor::setStateInformation (const void* data, int sizeInByt
         if (auto* first = other->getFirstChildElement(); first != nullptr && first->hasTagName (apvts.state.getType()))
         {
             otherSlot = juce::ValueTree::fromXml (*first);
-            dropValuesThatAreNotNumbers (otherSlot);
+            tidyParameterState (otherSlot);
         }
 }
 
@@ -120,7 +143,7 @@ void WendrelAudioProcessor::selectLiveSlot (bool makeA)
     if (otherSlot.isValid())
     {
         apvts.replaceState (otherSlot.createCopy());
-        writeMissingValuesIntoTree();
+        writeParameterValuesIntoTree();
     }
 
     otherSlot = live.createCopy();

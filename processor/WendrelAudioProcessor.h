@@ -113,7 +113,7 @@ private:
     };
 
     int latencyForMode() const;
-    void writeMissingValuesIntoTree();
+    void writeParameterValuesIntoTree();
     wendrel::engine::EngineSettings makeEngineSettings() const noexcept;
     void setListenCutoffs (float bandLo, float bandHi) noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int start, int length, int numChannels,

@@ -318,10 +318,23 @@ TEST (StateBlob, StrangeValuesAreClampedAndKeptFinite)
         EXPECT_NEAR (getReal (p, "amount"), 20.0f, 1.0e-4f) << v;
     }
 
+    // What a later save writes is what is in effect, so it reads back byte for byte.
     WendrelAudioProcessor p;
-    load (p, frame ("<WENDREL>" + paramsXml ("<PARAM id=\"range\" value=\"1000\"/><PARAM id=\"bandLo\" value=\"-3\"/>") + "</WENDREL>"));
+    load (p, frame ("<WENDREL stateVersion=\"2\">" + paramsXml ("<PARAM id=\"range\" value=\"1000\"/><PARAM id=\"bandLo\" value=\"-3\"/>"
+                                                      "<PARAM id=\"style\" value=\"2.7junk\"/><PARAM id=\"bandLo\" value=\"1234\"/>"
+                                                      "<PARAM id=\"thresholdOffset\" value=\"3\" value=\"9\"/>") + "</WENDREL>"));
     EXPECT_FLOAT_EQ (getReal (p, "range"), 24.0f);
-    EXPECT_FLOAT_EQ (getReal (p, "bandLo"), 1000.0f);
+    EXPECT_FLOAT_EQ (getReal (p, "bandLo"), 1234.0f);
+    EXPECT_FLOAT_EQ (getReal (p, "style"), 2.0f);
+    const auto first = save (p);
+    const auto text = blobText (first);
+    EXPECT_TRUE (text.contains ("<PARAM id=\"range\" value=\"24.0\"/>")) << text;
+    EXPECT_TRUE (text.contains ("<PARAM id=\"style\" value=\"2.0\"/>")) << text;
+    EXPECT_FALSE (text.contains ("value=\"-3\"")) << text;
+    EXPECT_FLOAT_EQ (getReal (p, "thresholdOffset"), 3.0f); // a repeated attribute: the first counts
+    EXPECT_TRUE (text.contains ("<PARAM id=\"thresholdOffset\" value=\"3.0\"/>")) << text;
+    load (p, first);
+    EXPECT_EQ (save (p), first);
 }
 
 TEST (ABSnapshots, SwitchingToAnEmptySlotKeepsTheValuesAndFillsIt)
@@ -386,5 +399,27 @@ TEST (ABSnapshots, SelectingTheLiveSlotAgainTakesNoLock)
     EXPECT_FALSE (released.load()); // returned while the other thread still held abLock
     done = true;
     holder.join();
+}
+} // namespace
+
+// Inputs the state fuzzer once failed on (a parser hang, a state that did not
+// save back the same) stay fixed.
+#include "processor/fuzz/StateInvariants.h"
+
+namespace
+{
+TEST (StateBlob, FuzzerRegressionsStayFixed)
+{
+    const auto dir = juce::File (WENDREL_FUZZ_REGRESSION_DIR);
+    const auto files = dir.findChildFiles (juce::File::findFiles, false, "*.bin");
+    ASSERT_GE (files.size(), 2);
+    for (const auto& f : files)
+    {
+        juce::MemoryBlock blob;
+        ASSERT_TRUE (f.loadFileAsData (blob));
+        WendrelAudioProcessor p;
+        EXPECT_TRUE (wendrel::fuzz::loadKeepsStateSound (p, blob.getData(), static_cast<int> (blob.getSize())))
+            << f.getFileName();
+    }
 }
 } // namespace
