@@ -19,4 +19,4 @@ run_ctest "$root/build"
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DWENDREL_SANITIZERS=address,undefined -DWENDREL_BUILD_BENCHMARKS=OFF
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$root/build-asan"
+UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$root/build-asan"
