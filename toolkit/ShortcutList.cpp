@@ -1,5 +1,7 @@
 #include "toolkit/ShortcutList.h"
 
+#include "toolkit/FeelSpec.h"
+
 namespace drovel3::ui
 {
 namespace
@@ -42,6 +44,12 @@ void ShortcutList::addKey (const juce::KeyPress& key, const juce::String& descri
                            std::function<void()> action)
 {
     add ({ key }, keyText (key), description, std::move (action));
+}
+
+void ShortcutList::addControlsSection()
+{
+    // Pro Tools takes the fine-drag key for itself; the toolkit's rule says which.
+    addControlsSection (feelModifiers().fineMask == feelModifiersForHost (true).fineMask);
 }
 
 void ShortcutList::addControlsSection (bool proToolsModifiers)

@@ -32,8 +32,11 @@ public:
     void addKey (const juce::KeyPress& key, const juce::String& description,
                  std::function<void()> action);
 
-    // The section "CONTROLS": the gestures every toolkit control understands, for
-    // hosts that do (Pro Tools) or do not swap the modifier keys.
+    // The section "CONTROLS": the gestures every toolkit control understands,
+    // worded for the modifier keys of the current host.
+    void addControlsSection();
+
+    // The same section for hosts that do (Pro Tools) or do not swap the modifiers.
     void addControlsSection (bool proToolsModifiers);
 
     // The key text of a key press: modifiers, then the key's name, upper case.

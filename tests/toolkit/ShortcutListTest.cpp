@@ -1,6 +1,8 @@
 #include "toolkit/AccessibleText.h"
 #include "toolkit/ShortcutList.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -124,5 +126,19 @@ TEST (AccessibleText, EmptyDescriptionKeepsThePreviousOne)
     drovel3::glass::setAccessibleText (c, {}, "Other");
     EXPECT_EQ (c.getTitle(), juce::String());
     EXPECT_EQ (c.getDescription(), "Other");
+}
+} // namespace
+
+namespace
+{
+TEST (ShortcutList, ControlsSectionFollowsTheCurrentHost)
+{
+    // The test program is no Pro Tools: the plain rule applies.
+    ASSERT_FALSE (juce::PluginHostType().isProTools());
+    ShortcutList list;
+    list.addControlsSection();
+    ASSERT_EQ (list.rows.size(), 7u);
+    EXPECT_EQ (list.rows[1].keys, "SHIFT + drag");
+    EXPECT_EQ (list.rows[5].keys, "CMD + click");
 }
 } // namespace
