@@ -22,12 +22,12 @@ CaptureRing::CaptureRing (std::uint64_t firstSampleIndex)
 
 void CaptureRing::restartWindow (double newSampleRate) noexcept
 {
+    // Release stores: a reader that sees any new value also sees the odd counter.
     const auto seq = windowSeq.load (std::memory_order_relaxed);
     windowSeq.store (seq + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence (std::memory_order_release);
-    windowStart.store (writeCount, std::memory_order_relaxed);
-    sampleRate.store (newSampleRate, std::memory_order_relaxed);
-    publishedCount.store (writeCount, std::memory_order_relaxed);
+    windowStart.store (writeCount, std::memory_order_release);
+    sampleRate.store (newSampleRate, std::memory_order_release);
+    publishedCount.store (writeCount, std::memory_order_release);
     windowSeq.store (seq + 2, std::memory_order_release);
 }
 
@@ -51,8 +51,8 @@ bool CaptureRing::trySnapshot (CaptureSnapshot& out) const
     if ((seq & 1) != 0)
         return false;
 
-    const auto start = windowStart.load (std::memory_order_relaxed);
-    const auto rate = sampleRate.load (std::memory_order_relaxed);
+    const auto start = windowStart.load (std::memory_order_acquire);
+    const auto rate = sampleRate.load (std::memory_order_acquire);
     const auto c = publishedCount.load (std::memory_order_acquire);
     if (c < start || ! std::isfinite (rate) || rate <= 0.0)
         return false;
@@ -63,7 +63,7 @@ bool CaptureRing::trySnapshot (CaptureSnapshot& out) const
     for (std::uint64_t j = 0; j < n; ++j)
     {
         const auto i = c - n + j;
-        const auto e = entries[static_cast<size_t> (i % ringSize)].load (std::memory_order_relaxed);
+        const auto e = entries[static_cast<size_t> (i % ringSize)].load (std::memory_order_acquire);
 
         // The slot was overwritten by a newer sample.
         if ((e >> 32) != (i & 0xffffffffu))
@@ -76,7 +76,7 @@ bool CaptureRing::trySnapshot (CaptureSnapshot& out) const
         out.samples[static_cast<size_t> (ringSize - n + j)] = x;
     }
 
-    std::atomic_thread_fence (std::memory_order_acquire);
+    // The acquire loads above keep these two reads after them.
     const auto now = publishedCount.load (std::memory_order_relaxed);
     if (now < c || now - c >= ringSize || windowSeq.load (std::memory_order_relaxed) != seq)
         return false;

@@ -8,13 +8,18 @@ namespace
 {
     constexpr juce::uint32 blobMagic = 0x21324356; // "VC2!"
 
-    bool isSafeToParse (const juce::String& text)
+    // Counts '<' bytes up to the end or the first zero byte, as the parser sees them.
+    bool hasTooMuchMarkup (const char* text, int size)
     {
         int markup = 0;
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-            if (*p == '<' && ++markup > maxMarkupCharacters)
-                return false;
+        for (int i = 0; i < size && text[i] != 0; ++i)
+            if (text[i] == '<' && ++markup > maxMarkupCharacters)
+                return true;
+        return false;
+    }
 
+    bool isSafeToParse (const juce::String& text)
+    {
         // Processing instructions are allowed only as the leading XML declaration:
         // JUCE's parser loops forever on one that text follows inside an element.
         const auto firstInstruction = text.indexOf ("<?");
@@ -42,7 +47,13 @@ std::unique_ptr<juce::XmlElement> parseBlob (const void* data, int sizeInBytes)
     if (length <= 0)
         return {};
 
-    const auto text = juce::String::fromUTF8 (bytes + 8, juce::jmin (sizeInBytes - 8, length));
+    // JUCE keeps malformed UTF-8 as it is, and stepping through such text can run
+    // past its end; the state is always written as valid UTF-8.
+    const auto textSize = juce::jmin (sizeInBytes - 8, length);
+    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, textSize) || hasTooMuchMarkup (bytes + 8, textSize))
+        return {};
+
+    const auto text = juce::String::fromUTF8 (bytes + 8, textSize);
     if (! isSafeToParse (text))
         return {};
 
