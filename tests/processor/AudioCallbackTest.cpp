@@ -381,3 +381,27 @@ TEST (AudioCallback, RandomBlocksAndAutomationStayFinite)
     }
 }
 } // namespace
+
+namespace
+{
+// At low sample rates a band edge can sit above Nyquist (20 kHz at 32 kHz); the
+// listen filters then work just below it instead of blowing up.
+TEST (AudioCallback, ListenFiltersStayStableWithABandEdgeAboveNyquist)
+{
+    for (const int listen : { 1, 2 })
+    {
+        Runner r;
+        setReal (r.processor, "listen", static_cast<float> (listen));
+        setReal (r.processor, "bandLo", 16000.0f);
+        setReal (r.processor, "bandHi", 20000.0f);
+        r.prepare (32000.0, 256);
+        const auto in = noise (32000, 31);
+        const auto out = r.run ({ in, in }, 256);
+        ASSERT_TRUE (allFinite (out)) << listen;
+        float peak = 0.0f;
+        for (const auto x : out[0])
+            peak = std::max (peak, std::abs (x));
+        EXPECT_LT (peak, 2.0f) << listen;
+    }
+}
+} // namespace
