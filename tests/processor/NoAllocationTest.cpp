@@ -9,6 +9,13 @@ namespace
 {
 using namespace wendrel::test;
 
+TEST (NoAllocation, TheCounterSeesAllocations)
+{
+    wendrel::test::ScopedAllocationCounter counter;
+    auto block = std::make_unique<std::vector<float>> (100);
+    EXPECT_GE (counter.count(), 2);
+}
+
 TEST (NoAllocation, ProcessBlockAllocatesNothingInAnyModeOrSwitch)
 {
     for (const auto& [ins, outs] : { std::pair { 2, 2 }, std::pair { 1, 2 }, std::pair { 1, 1 } })
