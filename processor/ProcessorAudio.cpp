@@ -11,6 +11,9 @@ namespace
 {
     constexpr int minimumChunk = 65536;
 
+    // The dry delay lines must line up with the engine's Precise path.
+    static_assert (WendrelAudioProcessor::preciseLatencySamples == engine::WendrelEngine::latencySamples);
+
     float gainFromDb (float db) noexcept { return juce::Decibels::decibelsToGain (db); }
 
     // Linkwitz-Riley coefficients break down at and above Nyquist, which a band
@@ -173,8 +176,9 @@ void WendrelAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
     float* removed[2] = { removedBuffer.getWritePointer (0), removedBuffer.getWritePointer (1) };
     const bool wantsRemoved = listen == 3;
 
-    for (int pos = 0; pos < length; pos += engineChunk)
-        engine.process (channels, numChannels, pos, std::min (engineChunk, length - pos), wantsRemoved ? removed : nullptr);
+    constexpr auto piece = engine::WendrelEngine::maxChunk;
+    for (int pos = 0; pos < length; pos += piece)
+        engine.process (channels, numChannels, pos, std::min (piece, length - pos), wantsRemoved ? removed : nullptr);
 
     const float* wetL = channels[0];
     const float* wetR = channels[numChannels > 1 ? 1 : 0];

@@ -21,8 +21,6 @@ class WendrelAudioProcessor : public juce::AudioProcessor,
 {
 public:
     static constexpr int preciseLatencySamples = 191;
-    // Longest piece the engine takes in one call: its hop.
-    static constexpr int engineChunk = 48;
 
     // Positions in rawParams; the order is the order the values are cached in.
     enum RawParam
@@ -89,7 +87,8 @@ public:
     std::atomic<float> liveThresholdDb { -120.0f };
     // LEARN calibration: written by LEARN and state loading, read by the audio thread once per block.
     std::atomic<float> refCalDb { 0.0f };
-    const float reductionMarginDb = -10.0f;
+    // Caps the engine's command at the band's excess over the voice plus 10 dB.
+    static constexpr float reductionMarginDb = -10.0f;
     // The DSP engine: owned by the audio thread (prepareToPlay aside); the views
     // read only its feed, through the feed's own readers.
     wendrel::engine::WendrelEngine engine;
