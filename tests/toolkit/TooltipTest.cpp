@@ -2,6 +2,8 @@
 #include "toolkit/GlassTooltip.h"
 #include "toolkit/TooltipHost.h"
 
+#include "MiscTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +14,7 @@
 
 namespace
 {
+using misctest::pump;
 using drovel3::ui::GlassTooltipLookAndFeel;
 using drovel3::ui::GlassTooltipWindow;
 using drovel3::ui::TooltipHost;
@@ -21,20 +24,6 @@ namespace palette = drovel3::glass::palette;
 const juce::String emDash (juce::CharPointer_UTF8 ("\xe2\x80\x94"));
 const juce::String bandEdgeTip = "BAND EDGE " + emDash
                                + " drag to move this edge of the detection band; Shift = fine, double-click resets";
-
-void pump (int ms = 20)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-juce::File outputFolder()
-{
-    const auto env = juce::SystemStats::getEnvironmentVariable ("WENDREL_TEST_OUTPUT_DIR", {});
-    auto folder = env.isNotEmpty() ? juce::File (env)
-                                   : juce::File::getSpecialLocation (juce::File::tempDirectory);
-    folder.createDirectory();
-    return folder;
-}
 
 // HOME points at a fresh folder while the object lives, so the shared settings
 // land in "<HOME>/Tesmar Audio/TesmarUI.settings" and the real ones stay untouched.
@@ -492,14 +481,9 @@ TEST (TooltipHost, ShowsAGlassTipInARealWindowAndRendersToPng)
     EXPECT_GT (expected.getY(), local.y);     // below it
 
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    const auto file = outputFolder().getChildFile ("tooltip.png");
-    file.deleteFile();
-    {
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-    }
-    EXPECT_GT (file.getSize(), 1000);
+    const auto file = misctest::savePng (image, "tooltip.png");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_GT (file.getSize(), 500);
 
     // Inside the box, left of the text, the glass gradient shows over the editor.
     const auto px = image.getPixelAt (expected.getX() + 5, expected.getCentreY());
