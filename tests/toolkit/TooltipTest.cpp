@@ -495,3 +495,47 @@ TEST (TooltipHost, ShowsAGlassTipInARealWindowAndRendersToPng)
     EXPECT_EQ (editor.getNumChildComponents(), 1); // only the widget is left
 }
 } // namespace
+
+namespace
+{
+// Opens the OPTIONS menu for real, moves down through it with the arrow key and
+// presses Return, the way a user picks an item with the keyboard.
+void chooseWithKeys (juce::Component& editor, TooltipHost& host, int downs, std::function<void()> shortcuts)
+{
+    juce::PopupMenu menu;
+    host.addOptionsSection (menu);
+    host.addShortcutsItem (menu, std::move (shortcuts));
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&editor));
+    pump();
+
+    auto* menuWindow = juce::Component::getCurrentlyModalComponent();
+    ASSERT_NE (menuWindow, nullptr);
+    for (int i = 0; i < downs; ++i)
+        menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    pump (50); // the item's action arrives asynchronously
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
+TEST (TooltipHost, ItemsOfARealMenuRunTheirActions)
+{
+    TemporaryHome home;
+    TipWindow editor;
+    auto host = makeHost (editor);
+    pump();
+    int shortcutRuns = 0;
+    const auto countShortcuts = [&] { ++shortcutRuns; };
+
+    chooseWithKeys (editor, *host, 2, countShortcuts); // "Check for updates"
+    EXPECT_EQ (home.stored ("checkForUpdates"), "0");
+    EXPECT_TRUE (host->areTooltipsEnabled());
+
+    chooseWithKeys (editor, *host, 1, countShortcuts); // "Show tooltips"
+    EXPECT_EQ (home.stored ("showTooltips"), "0");
+    EXPECT_FALSE (host->areTooltipsEnabled());
+
+    chooseWithKeys (editor, *host, 3, countShortcuts); // "Keyboard shortcuts…"
+    EXPECT_EQ (shortcutRuns, 1);
+    EXPECT_EQ (home.stored ("checkForUpdates"), "0");
+}
+} // namespace
