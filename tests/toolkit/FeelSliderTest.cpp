@@ -301,6 +301,7 @@ TEST_F (Slider, InteractionHookRunsFirstAndMayDeleteTheSlider)
     const auto deleting = [this] { attachment.reset(); slider.reset(); };
     for (int input = 0; input < 4; ++input)
     {
+        attachment.reset(); // it refers to the slider being replaced
         slider = makeSlider();
         attachment = std::make_unique<juce::SliderParameterAttachment> (amount, *slider);
         slider->onInteraction = deleting;
