@@ -3,6 +3,7 @@
 #include "engine/CaptureRing.h"
 #include "engine/SampleFifo.h"
 #include "engine/WendrelEngine.h"
+#include "presets/PresetAdapter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -47,6 +48,7 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
+    tesmar::presets::Adapter makeUserPresetAdapter(); // for the user-preset menu; changes nothing
 
     int getNumPrograms() override;
     int getCurrentProgram() override;
