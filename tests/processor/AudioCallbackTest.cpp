@@ -405,3 +405,53 @@ TEST (AudioCallback, ListenFiltersStayStableWithABandEdgeAboveNyquist)
     }
 }
 } // namespace
+
+namespace
+{
+// The dry delay follows the path the engine uses, from the block after it
+// switched; while Live runs the delay lines keep what they held and hand it out
+// first when Precise returns. Bypassed, the output is that delayed dry signal.
+TEST (AudioCallback, DryDelayFollowsTheEnginesPathAcrossModeSwitches)
+{
+    constexpr int block = 480;
+    Runner r;
+    setReal (r.processor, "amount", 0.0f);
+    setReal (r.processor, "style", 0.0f);
+    setReal (r.processor, "bypass", 1.0f);
+    r.prepare (48000.0, block);
+
+    const auto in = noise (22 * block, 41);
+    std::vector<float> out;
+    const auto runBlocks = [&] (int first, int count)
+    {
+        const std::vector<float> part (in.begin() + first * block, in.begin() + (first + count) * block);
+        const auto o = r.run ({ part, part }, block);
+        out.insert (out.end(), o[0].begin(), o[0].end());
+    };
+
+    runBlocks (0, 6);                        // Precise: the engine's path is Precise from the first block
+    setReal (r.processor, "latencyMode", 1.0f);
+    runBlocks (6, 1);                        // the engine fades to Live inside this block; the delay still runs
+    ASSERT_TRUE (r.processor.engine.live);
+    runBlocks (7, 9);                        // Live: no delay
+    setReal (r.processor, "latencyMode", 0.0f);
+    runBlocks (16, 1);                       // fading back; still no delay
+    ASSERT_FALSE (r.processor.engine.live);
+    runBlocks (17, 5);                       // Precise again
+
+    const auto expectNear = [&] (size_t at, float expected)
+    {
+        // The level match may have moved a little during the engine's fades.
+        ASSERT_NEAR (out[at], expected, 0.03f * std::abs (expected) + 1.0e-4f) << "sample " << at;
+    };
+    for (size_t i = 191; i < 7 * block; ++i)
+        expectNear (i, in[i - 191]);
+    for (size_t i = 7 * block; i < 17 * block; ++i) // from the block after the switch: no delay
+        expectNear (i, in[i]);
+    // Back in Precise: first the 191 samples the lines kept from block 6, then the delayed input.
+    for (size_t k = 0; k < 191; ++k)
+        expectNear (17 * block + k, in[7 * block - 191 + k]);
+    for (size_t i = 17 * block + 191; i < 22 * block; ++i)
+        expectNear (i, in[i - 191]);
+}
+} // namespace
