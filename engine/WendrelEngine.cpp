@@ -140,10 +140,14 @@ void WendrelEngine::process (float* const* channels, int numChannels, int startS
     if (channels == nullptr || numChannels < 1 || numSamples <= 0)
         return;
 
+    if (channels[0] == nullptr)
+        return;
+
     auto* left = channels[0] + startSample;
-    auto* right = numChannels >= 2 ? channels[1] + startSample : nullptr;
-    auto* removedLeft = removedOut != nullptr ? removedOut[0] + startSample : nullptr;
-    auto* removedRight = (removedOut != nullptr && right != nullptr) ? removedOut[1] + startSample : nullptr;
+    auto* right = (numChannels >= 2 && channels[1] != nullptr) ? channels[1] + startSample : nullptr;
+    auto* removedLeft = (removedOut != nullptr && removedOut[0] != nullptr) ? removedOut[0] + startSample : nullptr;
+    auto* removedRight = (removedLeft != nullptr && right != nullptr && removedOut[1] != nullptr)
+                             ? removedOut[1] + startSample : nullptr;
 
     // Longer calls are cut to the scratch size rather than overrunning it.
     for (int offset = 0; offset < numSamples; offset += maxChunk)

@@ -444,6 +444,13 @@ TEST (WendrelEnginePaths, EveryRateAndBlockSizeGivesFiniteBoundedOutput)
 
     for (const double sr : { 22050.0, 32000.0, 44100.0, 88200.0, 96000.0, 192000.0 })
     {
+        const int n = (int) (sr * 0.25);
+        const auto source = add (vowel (n, sr), hiss (n, sr, 3000.0, sr * 0.45, 0.2f));
+        float peakIn = 0.0f;
+
+        for (auto v : source)
+            peakIn = std::max (peakIn, std::abs (v));
+
         for (const auto band : { Band { 4500.0f, 10000.0f }, Band { 16000.0f, 20000.0f }, Band { 12000.0f, 2000.0f } })
         {
             for (const auto& path : { std::pair { 2, false }, std::pair { 0, true }, std::pair { 1, true } })
@@ -459,17 +466,11 @@ TEST (WendrelEnginePaths, EveryRateAndBlockSizeGivesFiniteBoundedOutput)
                 h.pieceSize = sr > 50000.0 ? 48 : 1 + (int) (sr / 10000.0);
                 h.prepare (sr, h.blockSize);
 
-                const int n = (int) (sr * 0.25);
-                auto left = add (vowel (n, sr), hiss (n, sr, 3000.0, sr * 0.45, 0.2f));
+                auto left = source;
                 auto right = left;
 
                 for (auto& v : right)
                     v *= -0.7f;
-
-                float peakIn = 0.0f;
-
-                for (auto v : left)
-                    peakIn = std::max (peakIn, std::abs (v));
 
                 h.runAll (left, &right);
                 float peakOut = 0.0f;

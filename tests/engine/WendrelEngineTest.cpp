@@ -301,8 +301,15 @@ TEST (WendrelEngine, SidesWithOneChannelReducesNothing)
         // Live runs the split as an all-pass; compare levels there, samples in Precise.
         if (live)
         {
-            EXPECT_NEAR (powerRatioDb (bandPower (x, 8000, 16000, rate, 100.0, 20000.0),
-                                       bandPower (in, 8000, 16000, rate, 100.0, 20000.0)), 0.0, 0.1);
+            double outEnergy = 0.0, inEnergy = 0.0;
+
+            for (size_t i = 8000; i < x.size(); ++i)
+            {
+                outEnergy += (double) x[i] * x[i];
+                inEnergy += (double) in[i] * in[i];
+            }
+
+            EXPECT_NEAR (powerRatioDb (outEnergy, inEnergy), 0.0, 0.1);
         }
         else
         {
