@@ -91,4 +91,3 @@ BENCHMARK (processSecond)
     ->MeasureProcessCPUTime();
 } // namespace
 
-BENCHMARK_MAIN();
