@@ -27,12 +27,18 @@ void buildSmoothMask (float* mask, const BinRange& range, float reductionDb) noe
     for (int k = 0; k < numBins; ++k)
     {
         const auto f = (float) k * range.binHz;
-        auto o = 0.0f;
 
-        if (f > fLo && fLo > 0.0f)
-            o = std::clamp (std::log2 (f / fLo), 0.0f, 1.0f);
+        if (! (f > fLo && fLo > 0.0f))
+        {
+            mask[k] = 1.0f;
+            continue;
+        }
 
-        // Only the octave ramp needs its own power of ten; below it the gain is 1, above it full depth.
+        // Only the octave ramp needs a logarithm and its own power of ten: from a
+        // ratio of 2 up log2 is at least 1, which clamps to full depth.
+        const auto ratio = f / fLo;
+        const auto o = ratio >= 2.0f ? 1.0f : std::clamp (std::log2 (ratio), 0.0f, 1.0f);
+
         if (o <= 0.0f)
             mask[k] = 1.0f;
         else if (o >= 1.0f)
