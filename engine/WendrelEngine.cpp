@@ -77,8 +77,6 @@ void WendrelEngine::prepare (double newSampleRate, int maximumBlockSize)
     std::fill (std::begin (smoothedMask), std::end (smoothedMask), 1.0f);
 
     clearPathState();
-    std::fill (otherDelay.begin(), otherDelay.end(), 0.0f);
-    otherDelayIndex = 0;
 
     commandedReductionDb = smoothedReductionDb = 0.0f;
     live = pendingLive = false;
@@ -457,5 +455,10 @@ void WendrelEngine::clearPathState() noexcept
     for (auto& row : bandSplit)
         for (auto& filter : row)
             filter.reset();
+
+    // The untouched mid or side restarts with the spectral path, so a return to
+    // Precise never replays what was waiting in the delay before the last switch.
+    std::fill (otherDelay.begin(), otherDelay.end(), 0.0f);
+    otherDelayIndex = 0;
 }
 } // namespace wendrel::engine

@@ -201,6 +201,40 @@ TEST (WendrelEnginePaths, ToggleBackDuringAFadeEndsOnTheRequestedPath)
     EXPECT_EQ (h.engine->crossfadeState, 0);
 }
 
+// Mid Focus in Precise delays the untouched side; after a round trip through Live
+// that delay must not replay the side from before the first switch.
+TEST (WendrelEnginePaths, ReturnToPreciseNeverReplaysTheOldSide)
+{
+    const int n = 48000, toLiveAt = 14400, sideEndsAt = toLiveAt + 480, backAt = 28800;
+    const auto mid = vowel (n, rate);
+    std::vector<float> left (n), right (n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto side = i < sideEndsAt ? 0.3f * (float) std::sin (twoPi * 440.0 * i / rate) : 0.0f;
+        left[(size_t) i] = mid[(size_t) i] + side;
+        right[(size_t) i] = mid[(size_t) i] - side;
+    }
+
+    EngineHarness h;
+    h.settings = essSettings (1, false);
+    h.settings.stereoMode = 1;
+    h.prepare();
+    h.run (left, &right, 0, toLiveAt);
+    h.settings.live = true;
+    h.run (left, &right, toLiveAt, backAt - toLiveAt);
+    h.settings.live = false;
+    h.run (left, &right, backAt, n - backAt);
+
+    ASSERT_FALSE (h.engine->live);
+    float worstSide = 0.0f;
+
+    for (int i = backAt; i < n; ++i)
+        worstSide = std::max (worstSide, std::abs (left[(size_t) i] - right[(size_t) i]));
+
+    EXPECT_LT (worstSide, 1.0e-6f);
+}
+
 //==============================================================================
 TEST (WendrelEnginePaths, CorrectionOutputIsZeroExceptOnTheLiveBandSplit)
 {
