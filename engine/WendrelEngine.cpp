@@ -267,12 +267,15 @@ void WendrelEngine::updateMasks() noexcept
 {
     const auto r = commandedReductionDb;
 
-    switch (settings.style)
-    {
-        case 0:  buildSmoothMask (targetMask, binRange, r); break;
-        case 1:  buildSplitMask (targetMask, binRange, r); break;
-        default: buildSurgicalMask (targetMask, binRange, detector.power.data(), r); break;
-    }
+    // No command gives a gain of exactly 1 in every bin of every shape.
+    if (! (r > 0.0f))
+        std::fill (std::begin (targetMask), std::end (targetMask), 1.0f);
+    else if (settings.style == 0)
+        buildSmoothMask (targetMask, binRange, r);
+    else if (settings.style == 1)
+        buildSplitMask (targetMask, binRange, r);
+    else
+        buildSurgicalMask (targetMask, binRange, detector.power.data(), r);
 
     const auto attack = maskAttackCoeff;
     const auto release = maskReleaseCoeff;
