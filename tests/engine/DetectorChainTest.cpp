@@ -105,6 +105,8 @@ TEST (BandBins, SetFromHzRoundsAndClamps)
         { 4500.0f, 1000.0f, 24, 25 },
         { 4593.75f, 4781.25f, 25, 26 },   // 24.5 and 25.5 round away from zero
         { 4593.7f, 4781.2f, 24, 25 },
+        { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1, 128 },
+        { -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 1, 2 },
     };
 
     for (const auto& r : rows)
@@ -114,6 +116,21 @@ TEST (BandBins, SetFromHzRoundsAndClamps)
         b.setFromHz (r.lo, r.hi);
         EXPECT_EQ (b.loBin, r.loBin) << r.lo << " " << r.hi;
         EXPECT_EQ (b.hiBin, r.hiBin) << r.lo << " " << r.hi;
+    }
+}
+
+// A rate no host passes must not divide by zero: the chain falls back to 48 kHz.
+TEST (DetectorChain, UnusableSampleRateFallsBackTo48k)
+{
+    for (const double sr : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
+    {
+        auto chain = makeChain (sr);
+        EXPECT_EQ (chain->getSampleRate(), 48000.0);
+        EXPECT_EQ (chain->band.binHz, 187.5f);
+        feed (*chain, wendrel::test::makeWhiteNoise (4800, 1, 0.5f));
+        ASSERT_EQ (chain->trace.size(), 100u);
+        EXPECT_TRUE (std::isfinite (chain->lastFrame.loudnessDb));
+        EXPECT_DOUBLE_EQ (chain->lastFrame.timeSeconds, 99 * 0.001);
     }
 }
 
