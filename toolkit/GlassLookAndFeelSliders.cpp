@@ -61,6 +61,8 @@ void drawCentred (juce::Graphics& g, const juce::Image& image, float scale, juce
 
     const auto w = (float) image.getWidth() / scale;
     const auto h = (float) image.getHeight() / scale;
+    // Images are drawn with the current colour's opacity: make it opaque.
+    g.setOpacity (1.0f);
     g.drawImage (image, juce::Rectangle<float> (w, h).withCentre (centre), juce::RectanglePlacement::stretchToFit);
 }
 } // namespace

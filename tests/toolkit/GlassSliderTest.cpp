@@ -10,7 +10,7 @@
 namespace
 {
 using namespace drovel3::glass;
-using namespace drovel3::glass::testing;
+using namespace drovel3::glass::test;
 using Kind = RecordingContext::Kind;
 
 const juce::Colour accent { 0xffff4a2bu };
@@ -277,6 +277,35 @@ TEST (GlassLinearSlider, ShortFillIsNotDrawn)
     {
         const auto r = record ([&] (juce::Graphics& g) { lf.drawLinearSlider (g, 0, 0, 200, 30, position, 0, 0, juce::Slider::LinearHorizontal, slider); });
         EXPECT_EQ (withColour (r.ops, accent.withAlpha ((juce::uint8) 0x33)).size(), fills) << position;
+    }
+}
+
+// The thumb and knob images are blitted opaque, whatever colour was set before.
+TEST (GlassLinearSlider, ImagesAreDrawnOpaque)
+{
+    GlassLookAndFeel lf;
+    juce::Slider slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+    const auto paints = {
+        std::function<void (juce::Graphics&)> ([&] (juce::Graphics& g)
+                                               { lf.drawLinearSlider (g, 0, 0, 200, 30, 4.0f, 0, 0, juce::Slider::LinearHorizontal, slider); }),
+        std::function<void (juce::Graphics&)> ([&] (juce::Graphics& g)
+        {
+            g.setColour (juce::Colours::white.withAlpha (0.1f));
+            lf.drawRotarySlider (g, 0, 0, 100, 100, 0.0f, startAngle, endAngle, slider);
+        }),
+    };
+
+    for (const auto& paint : paints)
+    {
+        const auto r = record (paint);
+        int images = 0;
+        for (const auto& op : r.ops)
+            if (op.kind == Kind::drawImage)
+            {
+                ++images;
+                EXPECT_EQ (op.fill.colour.getAlpha(), 255);
+            }
+        EXPECT_EQ (images, 1);
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace drovel3::glass::testing
+namespace drovel3::glass::test
 {
 // A graphics context that renders into an image like the software renderer and
 // also records every fill, clip and layer call, with the fill and transform in
@@ -114,7 +114,11 @@ public:
         state().fill = f;
         renderer.setFill (f);
     }
-    void setOpacity (float o) override { renderer.setOpacity (o); }
+    void setOpacity (float o) override
+    {
+        state().fill.setOpacity (o);
+        renderer.setOpacity (o);
+    }
     void setInterpolationQuality (juce::Graphics::ResamplingQuality q) override { renderer.setInterpolationQuality (q); }
     void fillRect (const juce::Rectangle<int>& r, bool replace) override
     {
@@ -176,4 +180,4 @@ private:
     juce::LowLevelGraphicsSoftwareRenderer renderer;
     std::vector<State> states;
 };
-} // namespace drovel3::glass::testing
+} // namespace drovel3::glass::test
