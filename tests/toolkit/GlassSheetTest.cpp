@@ -72,13 +72,16 @@ TEST (GlassLookAndFeelComponents, PopupMenuUsesTheGlassColoursAndFont)
     menu.addItem (1, "Smooth");
     menu.addItem (2, "Surgical");
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 100, 100, 1, 1 }));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
     juce::Component* window = nullptr;
-    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-        if (auto* c = juce::Desktop::getInstance().getComponent (i); c != nullptr && c->isShowing())
-            window = c;
-    ASSERT_NE (window, nullptr);
+    for (int tries = 0; tries < 100 && window == nullptr; ++tries)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i); c != nullptr && c->isShowing())
+                window = c;
+    }
+    ASSERT_NE (window, nullptr) << juce::Desktop::getInstance().getNumComponents();
 
     // Two items of the 13 px font: JUCE sizes each item from the font height.
     int w = 0, h = 0;
