@@ -80,9 +80,6 @@ void WendrelAudioProcessor::setCurrentProgram (int) {}
 const juce::String WendrelAudioProcessor::getProgramName (int) { return defaultProgramName; }
 void WendrelAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void WendrelAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void WendrelAudioProcessor::setStateInformation (const void*, int) {}
-
 bool WendrelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto in = layouts.getMainInputChannelSet();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/CaptureRing.h"
+#include "engine/SampleFifo.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -55,11 +58,41 @@ public:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void handleAsyncUpdate() override;
 
+    // A/B snapshots, message thread. Selecting the live slot again does nothing.
+    void selectLiveSlot (bool makeA);
+    void copyLiveSlotToOther();
+
     // The parameter tree, state type "PARAMETERS".
     juce::AudioProcessorValueTreeState apvts;
 
+    // Analyser feeds: written by the audio thread, drained by the editor.
+    wendrel::engine::SampleFifo inputFifo;  // mono dry input after the latency delay
+    wendrel::engine::SampleFifo outputFifo; // mono engine output
+    // Written by the audio thread every block, read by the views without locks.
+    std::atomic<double> playheadSeconds { 0.0 };
+    // The last mono dry samples for LEARN: audio thread writes, LEARN copies out.
+    wendrel::engine::CaptureRing captureRing;
+    // Live values: written by the audio thread at the end of every block, read by the views.
+    std::atomic<float> liveReductionDb { 0.0f };
+    std::atomic<float> liveConfidence { 0.0f };
+    std::atomic<float> liveThresholdDb { -120.0f };
+    // LEARN calibration: written by LEARN and state loading, read by the audio thread once per block.
+    std::atomic<float> refCalDb { 0.0f };
+    const float reductionMarginDb = -10.0f;
+    // Sample rate of the FIFOs' samples: written by prepareToPlay, read by the analyser.
+    std::atomic<double> preparedSampleRate { 48000.0 };
+    // The loaded state predates version 2: written by state loading, read by the audio thread.
+    std::atomic<bool> legacyState { false };
+    // A is the live slot: written by the A/B operations and state loading, read by the editor.
+    std::atomic<bool> liveSlotIsA { true };
+    // Guards otherSlot. Lock order: abLock first, then the parameter tree's own lock.
+    juce::CriticalSection abLock;
+    // Parameter state of the non-live A/B slot; invalid while empty. Guarded by abLock.
+    juce::ValueTree otherSlot;
+
 private:
     int latencyForMode() const;
+    void writeMissingValuesIntoTree();
 
     // Written by the tree (any thread), read lock-free by the audio thread.
     std::array<std::atomic<float>*, numRawParams> rawParams {};

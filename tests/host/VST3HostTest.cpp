@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "PluginUnderTest.h"
+
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 #include <cmath>
 #include <random>
 
@@ -11,8 +16,7 @@ namespace
 {
 juce::File bundlePath()
 {
-    // <bundle>.vst3/Contents/x86_64-linux/<name>.so
-    return juce::File (WENDREL_VST3_SO).getParentDirectory().getParentDirectory().getParentDirectory();
+    return juce::File (WENDREL_VST3_BUNDLE);
 }
 
 class VST3Host : public ::testing::Test
@@ -65,8 +69,30 @@ TEST_F (VST3Host, FactoryDescribesTheEffect)
     EXPECT_FALSE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
     EXPECT_NEAR (plugin->getTailLengthSeconds(), 0.05, 1.0e-9);
-    EXPECT_EQ (plugin->getNumPrograms(), 1);
-    EXPECT_EQ (plugin->getProgramName (0), "Default");
+}
+
+TEST_F (VST3Host, PublishesOneNamedProgram)
+{
+    // JUCE's hosting lists programs only through a program-change parameter, which
+    // a one-program plug-in does not have; ask the component's unit info directly.
+    auto* component = static_cast<Steinberg::Vst::IComponent*> (plugin->getPlatformSpecificData());
+    ASSERT_NE (component, nullptr);
+
+    Steinberg::Vst::IUnitInfo* unitInfo = nullptr;
+    ASSERT_EQ (component->queryInterface (Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**> (&unitInfo)),
+               Steinberg::kResultOk);
+    ASSERT_NE (unitInfo, nullptr);
+
+    ASSERT_EQ (unitInfo->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list {};
+    ASSERT_EQ (unitInfo->getProgramListInfo (0, list), Steinberg::kResultOk);
+    EXPECT_EQ (list.programCount, 1);
+
+    Steinberg::Vst::String128 name {};
+    ASSERT_EQ (unitInfo->getProgramName (list.id, 0, name), Steinberg::kResultOk);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (name))),
+               "Default");
+    unitInfo->release();
 }
 
 TEST_F (VST3Host, ExposesTheEighteenParametersInOrderWithTheirDefaults)
@@ -138,21 +164,26 @@ TEST_F (VST3Host, BusLayouts)
 
 TEST_F (VST3Host, LatencyIs191InPreciseAndZeroInLive)
 {
+    // The plug-in reports its latency while it is activated; the host hears of it
+    // through a component restart on the message thread.
+    const auto waitForLatency = [this] (int expected)
+    {
+        for (int i = 0; i < 50 && plugin->getLatencySamples() != expected; ++i)
+            pumpMessages (20);
+        return plugin->getLatencySamples();
+    };
+
     plugin->prepareToPlay (48000.0, 512);
-    EXPECT_EQ (plugin->getLatencySamples(), 191);
+    EXPECT_EQ (waitForLatency (191), 191);
 
     auto* latencyMode = parameterNamed ("Latency Mode");
     ASSERT_NE (latencyMode, nullptr);
 
     latencyMode->setValueNotifyingHost (1.0f);
-    for (int i = 0; i < 20 && plugin->getLatencySamples() != 0; ++i)
-        pumpMessages (20);
-    EXPECT_EQ (plugin->getLatencySamples(), 0);
+    EXPECT_EQ (waitForLatency (0), 0);
 
     latencyMode->setValueNotifyingHost (0.0f);
-    for (int i = 0; i < 20 && plugin->getLatencySamples() != 191; ++i)
-        pumpMessages (20);
-    EXPECT_EQ (plugin->getLatencySamples(), 191);
+    EXPECT_EQ (waitForLatency (191), 191);
 }
 
 struct RunCase { double sampleRate; int blockSize; };
@@ -188,5 +219,10 @@ TEST_P (VST3HostProcessing, OutputStaysFinite)
 INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, VST3HostProcessing,
     ::testing::Values (RunCase { 44100.0, 1 }, RunCase { 44100.0, 31 }, RunCase { 48000.0, 48 },
                        RunCase { 48000.0, 512 }, RunCase { 96000.0, 4096 }, RunCase { 96000.0, 31 },
-                       RunCase { 44100.0, 4096 }, RunCase { 48000.0, 1 }));
+                       RunCase { 44100.0, 4096 }, RunCase { 48000.0, 1 }),
+    [] (const ::testing::TestParamInfo<RunCase>& info)
+    {
+        return std::to_string (static_cast<int> (info.param.sampleRate)) + "Hz_block"
+             + std::to_string (info.param.blockSize);
+    });
 } // namespace

@@ -1,0 +1,105 @@
+#include "engine/SpectralFrameProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace wendrel::engine
+{
+SpectralFrameProcessor::SpectralFrameProcessor()
+{
+    // A processor that is only reset (never given a callback) must still pass
+    // audio, so the window exists from the start.
+    buildWindow();
+    reset();
+}
+
+void SpectralFrameProcessor::setFrameCallback (FrameCallback callback)
+{
+    frameCallback = std::move (callback);
+    buildWindow();
+    reset();
+}
+
+void SpectralFrameProcessor::buildWindow() noexcept
+{
+    for (size_t i = 0; i < window.size(); ++i)
+    {
+        const auto phase = 2.0 * juce::MathConstants<double>::pi * static_cast<double> (i) / windowSize;
+        window[i] = static_cast<float> (std::sqrt (std::max (0.5 - 0.5 * std::cos (phase), 0.0)));
+    }
+}
+
+void SpectralFrameProcessor::reset() noexcept
+{
+    input.fill (0.0f);
+    overlap.fill (0.0f);
+    outputRing.fill (0.0f);
+    // 144 leading zeros put the first frame on the 48th sample; the 47 zeros already
+    // in the output ring cover the samples before it: 191 samples of latency.
+    inputCount = windowSize - hopSize;
+    readIndex = 0;
+    writeIndex = hopSize - 1;
+    available = hopSize - 1;
+}
+
+void SpectralFrameProcessor::process (const float* in, float* out, int numSamples) noexcept
+{
+    constexpr int ringSize = 2 * hopSize;
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        // Read before write: in and out may alias.
+        input[static_cast<size_t> (inputCount)] = in[n];
+        ++inputCount;
+
+        if (inputCount == windowSize)
+            runFrame();
+
+        if (available < 1)
+        {
+            out[n] = 0.0f;
+        }
+        else
+        {
+            out[n] = outputRing[static_cast<size_t> (readIndex)];
+            readIndex = (readIndex + 1) % ringSize;
+            --available;
+        }
+    }
+}
+
+void SpectralFrameProcessor::runFrame() noexcept
+{
+    constexpr int ringSize = 2 * hopSize;
+    auto* data = fftBuffer.data();
+
+    for (size_t i = 0; i < static_cast<size_t> (windowSize); ++i)
+        data[i] = input[i] * window[i];
+
+    std::fill (fftBuffer.begin() + windowSize, fftBuffer.end(), 0.0f);
+
+    fft.performRealOnlyForwardTransform (data, false);
+
+    if (frameCallback)
+        frameCallback (data);
+
+    fft.performRealOnlyInverseTransform (data);
+
+    // Square-root Hann analysis and synthesis at a quarter hop sum to 2.
+    for (size_t i = 0; i < static_cast<size_t> (windowSize); ++i)
+        overlap[i] += data[i] * window[i] * 0.5f;
+
+    for (size_t i = 0; i < static_cast<size_t> (hopSize); ++i)
+    {
+        outputRing[static_cast<size_t> (writeIndex)] = overlap[i];
+        writeIndex = (writeIndex + 1) % ringSize;
+        ++available;
+    }
+
+    std::copy (overlap.begin() + hopSize, overlap.end(), overlap.begin());
+    std::fill (overlap.end() - hopSize, overlap.end(), 0.0f);
+
+    std::copy (input.begin() + hopSize, input.end(), input.begin());
+    inputCount = windowSize - hopSize;
+}
+} // namespace wendrel::engine

@@ -1,0 +1,457 @@
+#include "engine/WendrelEngine.h"
+
+#include "engine/EngineMath.h"
+#include "engine/ReductionMasks.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace wendrel::engine
+{
+namespace
+{
+constexpr float linkedAbovePercent = 99.5f;
+
+// Non-finite samples become silence and huge ones are limited, so that no filter,
+// mask or smoother of the engine can be left holding a NaN or an infinity.
+void sanitise (float* x, int numSamples) noexcept
+{
+    constexpr auto limit = DetectorChain::maxInputMagnitude;
+
+    for (int i = 0; i < numSamples; ++i)
+        x[i] = std::isfinite (x[i]) ? std::clamp (x[i], -limit, limit) : 0.0f;
+}
+
+float maskCoeff (double sampleRate, float timeMs) noexcept
+{
+    if (! (timeMs > 0.0f))
+        return 0.0f;
+
+    return (float) std::exp (-((double) hopSamples / sampleRate) / ((double) timeMs * 0.001));
+}
+} // namespace
+
+WendrelEngine::WendrelEngine()
+{
+    std::fill (std::begin (targetMask), std::end (targetMask), 0.0f);
+    std::fill (std::begin (smoothedMask), std::end (smoothedMask), 0.0f);
+}
+
+//==============================================================================
+void WendrelEngine::prepare (double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate;
+    detector.prepare (sampleRate, false);
+
+    for (int ch = 0; ch < 2; ++ch)
+        frames[ch].setFrameCallback ([this, ch] (float* spectrum) { applyChannelGain (spectrum, ch); });
+
+    for (auto& shelf : shelves)
+        shelf.reset();
+
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) std::max (2 * maximumBlockSize, 4096), 1 };
+    using Type = juce::dsp::LinkwitzRileyFilterType;
+    const Type types[numBandSplitFilters] { Type::lowpass, Type::highpass, Type::lowpass, Type::highpass, Type::allpass };
+
+    for (int f = 0; f < numBandSplitFilters; ++f)
+    {
+        for (auto& filter : bandSplit[f])
+        {
+            filter.prepare (spec);
+            filter.setType (types[f]);
+        }
+    }
+
+    detectorInput.assign (maxChunk, 0.0f);
+    processedPart.assign (maxChunk, 0.0f);
+    otherPart.assign (maxChunk, 0.0f);
+    removedPart.assign (maxChunk, 0.0f);
+    otherDelay.assign ((size_t) latencySamples, 0.0f);
+
+    binHz = (float) (sampleRate * 0.00390625);
+
+    detector.resetState();
+    framesSeen = detector.getFrameCount();
+
+    std::fill (std::begin (targetMask), std::end (targetMask), 1.0f);
+    std::fill (std::begin (smoothedMask), std::end (smoothedMask), 1.0f);
+
+    clearPathState();
+    std::fill (otherDelay.begin(), otherDelay.end(), 0.0f);
+    otherDelayIndex = 0;
+
+    commandedReductionDb = smoothedReductionDb = 0.0f;
+    live = pendingLive = false;
+    crossfadeState = 0;
+    crossfadeGain = 1.0f;
+    started = false;
+
+    feed.restartEpoch();
+}
+
+void WendrelEngine::setSettings (const EngineSettings& s, float attackMs, float releaseMs) noexcept
+{
+    settings = s;
+    detector.settings = DetectorSettings { s.bandLo, s.bandHi, s.absoluteThreshold, s.thresholdOffset,
+                                           s.absThreshold, s.refCalDb, s.amount, s.range,
+                                           s.targetOffsetDb, s.sensitivity };
+
+    detector.band.setFromHz (s.bandLo, s.bandHi);
+    binRange.loBin = std::clamp (nearest (s.bandLo / binHz), 1, 127);
+    binRange.hiBin = std::clamp (nearest (s.bandHi / binHz), binRange.loBin + 1, 128);
+    binRange.binHz = binHz;
+
+    maskAttackCoeff = maskCoeff (sampleRate, attackMs);
+    maskReleaseCoeff = maskCoeff (sampleRate, releaseMs);
+
+    const auto newLive = s.live;
+    const auto newStyle = s.style;
+
+    if (! started)
+    {
+        live = pendingLive = newLive;
+        liveStyle = pendingLiveStyle = newStyle;
+        return;
+    }
+
+    const auto shelfChange = live && newLive && newStyle != liveStyle && (newStyle == 0 || liveStyle == 0);
+    const auto needsFade = newLive != live || shelfChange;
+
+    // While a fade runs it always lands on the newest request, even one that
+    // returns to the path in use, so a quick toggle never ends on a stale path.
+    if (needsFade || crossfadeState != 0)
+    {
+        pendingLive = newLive;
+        pendingLiveStyle = newStyle;
+    }
+
+    if (needsFade && crossfadeState == 0)
+        crossfadeState = 1;
+    else if (! needsFade && crossfadeState == 0)
+        liveStyle = newStyle;
+}
+
+//==============================================================================
+void WendrelEngine::process (float* const* channels, int numChannels, int startSample, int numSamples,
+                             float* const* removedOut) noexcept
+{
+    started = true;
+
+    if (channels == nullptr || numChannels < 1 || numSamples <= 0)
+        return;
+
+    auto* left = channels[0] + startSample;
+    auto* right = numChannels >= 2 ? channels[1] + startSample : nullptr;
+    auto* removedLeft = removedOut != nullptr ? removedOut[0] + startSample : nullptr;
+    auto* removedRight = (removedOut != nullptr && right != nullptr) ? removedOut[1] + startSample : nullptr;
+
+    // Longer calls are cut to the scratch size rather than overrunning it.
+    for (int offset = 0; offset < numSamples; offset += maxChunk)
+    {
+        const auto n = std::min (maxChunk, numSamples - offset);
+        processPiece (left + offset,
+                      right != nullptr ? right + offset : nullptr,
+                      removedLeft != nullptr ? removedLeft + offset : nullptr,
+                      removedRight != nullptr ? removedRight + offset : nullptr,
+                      n);
+    }
+}
+
+void WendrelEngine::processPiece (float* left, float* right, float* removedLeft, float* removedRight,
+                                  int numSamples) noexcept
+{
+    sanitise (left, numSamples);
+
+    if (right != nullptr)
+        sanitise (right, numSamples);
+
+    const auto sides = settings.stereoMode == 2;
+    const auto midOrSide = (settings.stereoMode == 1 || sides) && right != nullptr;
+    auto* detectorSignal = detectorInput.data();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (right != nullptr)
+            detectorSignal[i] = (sides ? left[i] - right[i] : left[i] + right[i]) * 0.5f;
+        else
+            detectorSignal[i] = sides ? 0.0f : left[i];
+    }
+
+    detector.process (detectorSignal, numSamples);
+
+    const auto& f = detector.lastFrame;
+    commandedReductionDb = std::min (std::max (f.bandDb - f.voiceEnvelopeDb - settings.reductionMarginDb, 0.0f),
+                                     f.reductionDb);
+
+    // The mask and the Live ride move once per detector frame, whatever the call size.
+    const auto frameCount = detector.getFrameCount();
+    const auto framesRun = frameCount - framesSeen;
+    framesSeen = frameCount;
+
+    for (std::int64_t frame = 0; frame < framesRun; ++frame)
+    {
+        if (live)
+        {
+            stepLiveReduction();
+        }
+        else
+        {
+            updateMasks();
+        }
+    }
+
+    feed.update (detector.tracker, detector.power.data(), smoothedMask, commandedReductionDb, binHz,
+                 ! live, isUnlinked());
+
+    if (midOrSide)
+    {
+        auto* processed = processedPart.data();
+        auto* other = otherPart.data();
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto mid = (left[i] + right[i]) * 0.5f;
+            const auto side = (left[i] - right[i]) * 0.5f;
+            processed[i] = sides ? side : mid;
+            other[i] = sides ? mid : side;
+        }
+
+        const auto wantRemoved = removedLeft != nullptr;
+        processChannel (processed, numSamples, 0, wantRemoved ? removedPart.data() : nullptr);
+
+        if (wantRemoved)
+        {
+            for (int i = 0; i < numSamples; ++i)
+            {
+                removedLeft[i] = removedPart[(size_t) i];
+
+                if (removedRight != nullptr)
+                    removedRight[i] = sides ? -removedPart[(size_t) i] : removedPart[(size_t) i];
+            }
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            auto untouched = other[i];
+
+            // In Precise the untouched part waits as long as the spectral path takes.
+            if (! live)
+            {
+                untouched = otherDelay[(size_t) otherDelayIndex];
+                otherDelay[(size_t) otherDelayIndex] = other[i];
+                otherDelayIndex = (otherDelayIndex + 1) % latencySamples;
+            }
+
+            const auto mid = sides ? untouched : processed[i];
+            const auto side = sides ? processed[i] : untouched;
+            left[i] = mid + side;
+            right[i] = mid - side;
+        }
+    }
+    else
+    {
+        processChannel (left, numSamples, 0, removedLeft);
+
+        if (right != nullptr)
+            processChannel (right, numSamples, 1, removedRight);
+    }
+
+    if (crossfadeState != 0)
+        runCrossfade (left, right, numSamples);
+}
+
+//==============================================================================
+void WendrelEngine::updateMasks() noexcept
+{
+    const auto r = commandedReductionDb;
+
+    switch (settings.style)
+    {
+        case 0:  buildSmoothMask (targetMask, binRange, r); break;
+        case 1:  buildSplitMask (targetMask, binRange, r); break;
+        default: buildSurgicalMask (targetMask, binRange, detector.power.data(), r); break;
+    }
+
+    const auto attack = maskAttackCoeff;
+    const auto release = maskReleaseCoeff;
+
+    for (int k = 0; k < numBins; ++k)
+    {
+        const auto c = smoothedMask[k] > targetMask[k] ? attack : release;
+        smoothedMask[k] = (1.0f - c) * targetMask[k] + c * smoothedMask[k];
+    }
+}
+
+void WendrelEngine::stepLiveReduction() noexcept
+{
+    const auto c = commandedReductionDb > smoothedReductionDb ? maskAttackCoeff : maskReleaseCoeff;
+    smoothedReductionDb = (1.0f - c) * commandedReductionDb + c * smoothedReductionDb;
+}
+
+bool WendrelEngine::isUnlinked() const noexcept
+{
+    return settings.channelLink < linkedAbovePercent && settings.style != 0 && settings.stereoMode == 0;
+}
+
+//==============================================================================
+void WendrelEngine::processChannel (float* x, int numSamples, int channel, float* removed) noexcept
+{
+    if (live && liveStyle != 0)
+    {
+        processBandSplit (x, numSamples, channel, removed);
+        return;
+    }
+
+    if (live)
+        processShelf (x, numSamples, channel);
+    else
+        frames[channel].process (x, x, numSamples);
+
+    if (removed != nullptr)
+        std::fill (removed, removed + numSamples, 0.0f);
+}
+
+void WendrelEngine::processBandSplit (float* x, int numSamples, int channel, float* removed) noexcept
+{
+    // Cut-offs stay below Nyquist so that low sample rates keep the filters stable.
+    const auto nyquistLimit = (float) (sampleRate * 0.49);
+    const auto lowCut = std::min (settings.bandLo, nyquistLimit);
+    const auto highCut = std::min (settings.bandHi, nyquistLimit);
+
+    const auto setCutoff = [] (juce::dsp::LinkwitzRileyFilter<float>& filter, float hz)
+    {
+        if (filter.getCutoffFrequency() != hz)
+            filter.setCutoffFrequency (hz);
+    };
+
+    auto& lowLp = bandSplit[lowLowpass][channel];
+    auto& lowHp = bandSplit[lowHighpass][channel];
+    auto& bandLp = bandSplit[bandLowpass][channel];
+    auto& bandHp = bandSplit[bandHighpass][channel];
+    auto& lowAp = bandSplit[lowAllpass][channel];
+
+    setCutoff (lowLp, lowCut);
+    setCutoff (lowHp, lowCut);
+    setCutoff (bandLp, highCut);
+    setCutoff (bandHp, highCut);
+    setCutoff (lowAp, highCut);
+
+    const auto g = gain (-smoothedReductionDb);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto in = x[i];
+        const auto low = lowAp.processSample (0, lowLp.processSample (0, in));
+        const auto upper = lowHp.processSample (0, in);
+        const auto band = bandLp.processSample (0, upper);
+        const auto high = bandHp.processSample (0, upper);
+        x[i] = g * band + low + high;
+
+        if (removed != nullptr)
+            removed[i] = band + low + high - in;
+    }
+}
+
+void WendrelEngine::processShelf (float* x, int numSamples, int channel) noexcept
+{
+    const auto gainFactor = std::max (gain (-smoothedReductionDb), 1.0e-15f);
+    const auto cutoff = std::min ((double) settings.bandLo, sampleRate * 0.49);
+
+    shelves[channel].setCoefficients (juce::IIRCoefficients::makeHighShelf (sampleRate, cutoff, 0.707, gainFactor));
+    shelves[channel].processSamples (x, numSamples);
+}
+
+void WendrelEngine::applyChannelGain (float* spectrum, int channel) noexcept
+{
+    juce::ignoreUnused (channel);
+    auto exponent = 1.0f;
+    const auto command = commandedReductionDb;
+
+    if (command > 0.1f && isUnlinked())
+    {
+        auto p = 0.0f;
+
+        for (int k = binRange.loBin; k <= binRange.hiBin; ++k)
+            p += spectrum[2 * k] * spectrum[2 * k] + spectrum[2 * k + 1] * spectrum[2 * k + 1];
+
+        const auto diff = std::clamp (toDb (std::sqrt (std::max (p, 1.0e-24f))) - detector.lastFrame.bandDb,
+                                      -12.0f, 12.0f);
+        const auto want = (1.0f - 0.01f * settings.channelLink) * diff + command;
+        exponent = std::max (std::min (want, settings.range), 0.0f) / command;
+    }
+
+    if (exponent != 1.0f)
+    {
+        for (int k = 0; k < numBins; ++k)
+        {
+            auto m = smoothedMask[k];
+
+            if (m < 0.9999f)
+                m = std::pow (m, exponent);
+
+            spectrum[2 * k] *= m;
+            spectrum[2 * k + 1] *= m;
+        }
+    }
+    else
+    {
+        for (int k = 0; k < numBins; ++k)
+        {
+            spectrum[2 * k] *= smoothedMask[k];
+            spectrum[2 * k + 1] *= smoothedMask[k];
+        }
+    }
+}
+
+//==============================================================================
+void WendrelEngine::runCrossfade (float* left, float* right, int numSamples) noexcept
+{
+    const auto step = (float) (1.0 / (sampleRate * 0.005));
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (crossfadeState == 1)
+        {
+            crossfadeGain -= step;
+
+            if (crossfadeGain <= 0.0f)
+            {
+                live = pendingLive;
+                liveStyle = pendingLiveStyle;
+                crossfadeGain = 0.0f;
+                clearPathState();
+                crossfadeState = 2;
+            }
+        }
+        else if (crossfadeState == 2)
+        {
+            crossfadeGain += step;
+
+            if (crossfadeGain >= 1.0f)
+            {
+                crossfadeGain = 1.0f;
+                crossfadeState = 0;
+            }
+        }
+
+        const auto g = ss (crossfadeGain);
+        left[i] *= g;
+
+        if (right != nullptr)
+            right[i] *= g;
+    }
+}
+
+void WendrelEngine::clearPathState() noexcept
+{
+    for (auto& processor : frames)
+        processor.reset();
+
+    for (auto& shelf : shelves)
+        shelf.reset();
+
+    for (auto& row : bandSplit)
+        for (auto& filter : row)
+            filter.reset();
+}
+} // namespace wendrel::engine

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "engine/DetectorChain.h"
+#include "engine/EngineSettings.h"
+#include "engine/EventFeed.h"
+#include "engine/SpectralFrameProcessor.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace wendrel::engine
+{
+// The de-esser. For each chunk of at most 48 samples of one or two channels it
+// forms the detector signal for the stereo mode, runs the detector, derives the
+// commanded reduction and reduces the esses in place: in Precise through a per-bin
+// gain mask inside each channel's spectral path (191 samples of latency), in Live
+// through zero-latency filters (a dynamic high shelf for Smooth, a three-band
+// Linkwitz-Riley split for Split and Surgical). Path changes fade through silence.
+//
+// prepare runs while audio is stopped; setSettings and process run on the audio
+// thread and allocate nothing. Only the feed is read from other threads.
+class WendrelEngine
+{
+public:
+    static constexpr int numBins = SpectralFrameProcessor::numBins;
+    static constexpr int maxChunk = 48;
+    static constexpr int latencySamples = SpectralFrameProcessor::latencySamples;
+
+    // Indices into each channel's row of bandSplit.
+    enum BandSplitFilter
+    {
+        lowLowpass, lowHighpass, bandLowpass, bandHighpass, lowAllpass, numBandSplitFilters
+    };
+
+    WendrelEngine();
+
+    void prepare (double newSampleRate, int maximumBlockSize);
+    void setSettings (const EngineSettings& s, float attackMs, float releaseMs) noexcept;
+
+    // Processes samples startSample .. startSample + numSamples - 1 of one or two
+    // channels in place. removedOut is null or one pointer per processed channel that
+    // receives the correction signal (non-zero only on the Live band split).
+    void process (float* const* channels, int numChannels, int startSample, int numSamples,
+                  float* const* removedOut) noexcept;
+
+    // Everything below is owned by the audio thread (prepare aside); the processor
+    // reads commandedReductionDb, live and detector.lastFrame on that thread after
+    // process, and the views read only feed, through its own reader functions.
+    DetectorChain detector;
+    SpectralFrameProcessor frames[2];
+    EngineSettings settings;
+    BinRange binRange;
+    float targetMask[numBins] {};
+    float smoothedMask[numBins] {};
+    float maskAttackCoeff = 0.5f;
+    float maskReleaseCoeff = 0.9f;
+    float commandedReductionDb = 0.0f;
+    float smoothedReductionDb = 0.0f;
+    std::int32_t crossfadeState = 0; // 0 none, 1 fading out, 2 fading in
+    float crossfadeGain = 1.0f;
+    bool live = false;
+    bool pendingLive = false;
+    bool started = false;
+    std::int32_t liveStyle = 2;      // 0 the shelf, 1 or 2 the band split
+    std::int32_t pendingLiveStyle = 2;
+    juce::IIRFilter shelves[2];
+    juce::dsp::LinkwitzRileyFilter<float> bandSplit[numBandSplitFilters][2];
+    std::vector<float> detectorInput, processedPart, otherPart, removedPart;
+    std::vector<float> otherDelay;
+    std::int32_t otherDelayIndex = 0;
+    EventFeed feed;
+    double sampleRate = 48000.0;
+    float binHz = 187.5f;
+
+private:
+    void processPiece (float* left, float* right, float* removedLeft, float* removedRight, int numSamples) noexcept;
+    void updateMasks() noexcept;
+    void stepLiveReduction() noexcept;
+    void processChannel (float* x, int numSamples, int channel, float* removed) noexcept;
+    void processBandSplit (float* x, int numSamples, int channel, float* removed) noexcept;
+    void processShelf (float* x, int numSamples, int channel) noexcept;
+    void applyChannelGain (float* spectrum, int channel) noexcept;
+    void runCrossfade (float* left, float* right, int numSamples) noexcept;
+    void clearPathState() noexcept;
+    bool isUnlinked() const noexcept;
+
+    // Detector frames seen so far; the masks and the Live ride step once per frame.
+    std::int64_t framesSeen = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (WendrelEngine)
+};
+} // namespace wendrel::engine

@@ -1,0 +1,423 @@
+#include "EngineTestHarness.h"
+#include "EngineTestSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using namespace wendrel::engine;
+using namespace wendrel::engine::test;
+
+constexpr double rate = 48000.0;
+constexpr int latency = 191;
+
+double dbToGain (double db)
+{
+    return std::pow (10.0, db / 20.0);
+}
+
+// Settings under which a loud hiss is always fully over the threshold, so that
+// the command is the depth the detector wants, capped at the range.
+EngineSettings essSettings (int style, bool live, float range = 6.0f)
+{
+    EngineSettings s;
+    s.style = style;
+    s.live = live;
+    s.range = range;
+    s.absoluteThreshold = true;
+    s.absThreshold = -60.0f;
+    return s;
+}
+
+std::vector<float> voiceWithHiss (int n, float hissRms = 0.1f, std::uint32_t seed = 1234)
+{
+    return add (vowel (n, rate), hiss (n, rate, 4000.0, 11500.0, hissRms, seed));
+}
+
+// Cut of a flat spectrum between loHz and hiHz by the Live band split at a depth of
+// reductionDb. Its fourth-order Linkwitz-Riley parts are all in phase, so the
+// magnitude is g * b + (1 - b) with b the band part's magnitude (bilinear-warped).
+double liveSplitCutDb (double loHz, double hiHz, double bandLo, double bandHi, double reductionDb)
+{
+    const auto g = dbToGain (-reductionDb);
+    const auto warped = [] (double f, double fc) { return std::tan (3.141592653589793 * f / rate) / std::tan (3.141592653589793 * fc / rate); };
+    double sum = 0.0;
+    int count = 0;
+
+    for (double f = loHz; f <= hiHz; f += 5.0, ++count)
+    {
+        const auto lo = std::pow (warped (f, bandLo), 4.0);
+        const auto hi = std::pow (warped (f, bandHi), 4.0);
+        const auto b = lo / (1.0 + lo) / (1.0 + hi);
+        const auto m = g * b + (1.0 - b);
+        sum += m * m;
+    }
+
+    return -10.0 * std::log10 (sum / count);
+}
+
+bool allFinite (const std::vector<float>& x)
+{
+    for (auto v : x)
+        if (! std::isfinite (v) || (v != 0.0f && std::fpclassify (v) == FP_SUBNORMAL))
+            return false;
+
+    return true;
+}
+
+//==============================================================================
+TEST (WendrelEngine, PreciseSplitMaskSettlesAtASteadySixDbCommand)
+{
+    EngineHarness h;
+    h.settings = essSettings (1, false, 6.0f);
+    h.prepare();
+    auto x = voiceWithHiss (48000);
+    h.runAll (x);
+
+    ASSERT_FLOAT_EQ (h.engine->commandedReductionDb, 6.0f);
+    const auto& mask = h.engine->smoothedMask;
+
+    for (int k = 0; k < 129; ++k)
+    {
+        const auto expected = (k >= 24 && k <= 53) ? 0.501 : (k == 23 || k == 54) ? 0.708 : 1.0;
+        EXPECT_NEAR (mask[k], expected, 0.0006) << "bin " << k;
+    }
+}
+
+TEST (WendrelEngine, PreciseSmoothMaskRampsFromTheLowEdgeToFullDepthAnOctaveUp)
+{
+    EngineHarness h;
+    h.settings = essSettings (0, false, 6.0f);
+    h.prepare();
+    auto x = voiceWithHiss (48000);
+    h.runAll (x);
+
+    ASSERT_FLOAT_EQ (h.engine->commandedReductionDb, 6.0f);
+    const auto& mask = h.engine->smoothedMask;
+
+    for (int k = 0; k <= 24; ++k)
+        EXPECT_FLOAT_EQ (mask[k], 1.0f) << "bin " << k;
+
+    for (int k = 48; k < 129; ++k)
+        EXPECT_NEAR (mask[k], dbToGain (-6.0), 1.0e-4) << "bin " << k;
+
+    EXPECT_NEAR (-20.0 * std::log10 (mask[34]), 3.0, 0.15);
+}
+
+//==============================================================================
+struct PathCase
+{
+    const char* name;
+    int style;
+    bool live;
+};
+
+std::string pathCaseName (const testing::TestParamInfo<PathCase>& param)
+{
+    return param.param.name;
+}
+
+class TransparentPath : public testing::TestWithParam<PathCase> {};
+
+// With Amount 0 nothing is commanded: Precise is a pure delay, the Live shelf is
+// transparent and the Live band split is an all-pass.
+TEST_P (TransparentPath, NoCommandLeavesTheSignalIntact)
+{
+    const auto param = GetParam();
+    EngineHarness h;
+    h.settings.style = param.style;
+    h.settings.live = param.live;
+    h.settings.amount = 0.0f;
+    h.prepare();
+
+    const int n = 8192;
+    auto in = voiceWithHiss (n, 0.1f);
+    in[100] += 0.5f;
+    auto out = in;
+    h.runAll (out);
+
+    for (auto c : h.commandPerBlock)
+        ASSERT_EQ (c, 0.0f);
+
+    if (! param.live)
+    {
+        const auto expected = delayed (in, latency);
+
+        for (int i = 0; i < n; ++i)
+            ASSERT_NEAR (out[(size_t) i], expected[(size_t) i], 2.0e-5) << i;
+    }
+    else if (param.style == 0)
+    {
+        for (int i = 0; i < n; ++i)
+            ASSERT_NEAR (out[(size_t) i], in[(size_t) i], 2.0e-5) << i;
+    }
+    else
+    {
+        // Impulse response of the split: its magnitude is flat within 0.1 dB.
+        EngineHarness impulse;
+        impulse.settings = h.settings;
+        impulse.prepare();
+        std::vector<float> ir (8192, 0.0f);
+        ir[0] = 1.0f;
+        impulse.runAll (ir);
+
+        for (double f = 50.0; f < 23000.0; f *= 1.15)
+        {
+            std::complex<double> sum;
+
+            for (size_t i = 0; i < ir.size(); ++i)
+                sum += (double) ir[i] * std::polar (1.0, -twoPi * f * (double) i / rate);
+
+            EXPECT_NEAR (20.0 * std::log10 (std::abs (sum)), 0.0, 0.1) << f << " Hz";
+        }
+
+        // And it really is a filter, not a copy.
+        double diff = 0.0;
+
+        for (int i = 0; i < n; ++i)
+            diff = std::max (diff, (double) std::abs (out[(size_t) i] - in[(size_t) i]));
+
+        EXPECT_GT (diff, 1.0e-3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (WendrelEngine, TransparentPath,
+                          testing::Values (PathCase { "PreciseSmooth", 0, false }, PathCase { "PreciseSplit", 1, false },
+                                           PathCase { "PreciseSurgical", 2, false }, PathCase { "LiveSmooth", 0, true },
+                                           PathCase { "LiveSplit", 1, true }, PathCase { "LiveSurgical", 2, true }),
+                          pathCaseName);
+
+//==============================================================================
+class EssReduction : public testing::TestWithParam<PathCase> {};
+
+// A sustained hiss over a vowel: the hiss band loses about the commanded depth and
+// never more than the range; the vowel's band keeps its level.
+TEST_P (EssReduction, CutsTheHissByTheCommandAndLeavesTheVowel)
+{
+    const auto param = GetParam();
+    const auto range = 6.0f;
+    EngineHarness h;
+    h.settings = essSettings (param.style, param.live, range);
+    h.prepare();
+
+    const int n = 48000;
+    const auto in = voiceWithHiss (n);
+    auto out = in;
+    h.runAll (out);
+
+    const auto command = h.meanCommandOverLastBlocks (40);
+    ASSERT_GT (command, 4.0f);
+    ASSERT_LE (command, range);
+
+    const auto reference = param.live ? in : delayed (in, latency);
+    const int start = n - 16384, length = 16384;
+
+    const auto hissCut = -powerRatioDb (bandPower (out, start, length, rate, 5000.0, 8500.0),
+                                        bandPower (reference, start, length, rate, 5000.0, 8500.0));
+    const auto topCut = -powerRatioDb (bandPower (out, start, length, rate, 9500.0, 11000.0),
+                                       bandPower (reference, start, length, rate, 9500.0, 11000.0));
+    const auto vowelChange = powerRatioDb (bandPower (out, start, length, rate, 100.0, 2000.0),
+                                           bandPower (reference, start, length, rate, 100.0, 2000.0));
+
+    EXPECT_LE (hissCut, range + 0.3);
+    EXPECT_LE (topCut, range + 0.3);
+
+    if (param.style == 0)
+    {
+        // Smooth: full depth from one octave above 4500 Hz up.
+        EXPECT_NEAR (topCut, command, 0.6);
+        EXPECT_GT (hissCut, 0.3 * command);
+    }
+    else if (param.live)
+    {
+        // The crossovers overlap the band: expect the split's own analytic response.
+        EXPECT_NEAR (hissCut, liveSplitCutDb (5000.0, 8500.0, 4500.0, 10000.0, command), 0.3);
+        EXPECT_NEAR (vowelChange, 0.0, 0.1);
+    }
+    else if (param.style == 1)
+    {
+        EXPECT_NEAR (hissCut, command, 0.6);
+        EXPECT_NEAR (vowelChange, 0.0, 0.1);
+    }
+    else
+    {
+        // Surgical: between a third of the command and all of it.
+        EXPECT_GT (hissCut, command / 3.0 - 0.3);
+        EXPECT_NEAR (vowelChange, 0.0, 0.1);
+    }
+
+    EXPECT_TRUE (allFinite (out));
+}
+
+INSTANTIATE_TEST_SUITE_P (WendrelEngine, EssReduction,
+                          testing::Values (PathCase { "PreciseSmooth", 0, false }, PathCase { "PreciseSplit", 1, false },
+                                           PathCase { "PreciseSurgical", 2, false }, PathCase { "LiveSmooth", 0, true },
+                                           PathCase { "LiveSplit", 1, true }, PathCase { "LiveSurgical", 2, true }),
+                          pathCaseName);
+
+//==============================================================================
+TEST (WendrelEngine, MidFocusKeepsIdenticalChannelsIdentical)
+{
+    for (const bool live : { false, true })
+    {
+        EngineHarness h;
+        h.settings = essSettings (2, live);
+        h.settings.stereoMode = 1;
+        h.prepare();
+
+        auto left = voiceWithHiss (24000);
+        auto right = left;
+        const auto in = left;
+        h.runAll (left, &right);
+
+        EXPECT_GT (h.meanCommandOverLastBlocks (20), 1.0f);
+        EXPECT_EQ (left, right);
+        EXPECT_NE (left, live ? in : delayed (in, latency)); // and it did reduce
+    }
+}
+
+TEST (WendrelEngine, SidesWithOneChannelReducesNothing)
+{
+    for (const bool live : { false, true })
+    {
+        EngineHarness h;
+        h.settings = essSettings (1, live);
+        h.settings.stereoMode = 2;
+        h.prepare();
+
+        auto x = voiceWithHiss (24000);
+        const auto in = x;
+        h.runAll (x);
+
+        for (auto c : h.commandPerBlock)
+            ASSERT_EQ (c, 0.0f);
+
+        const auto expected = live ? in : delayed (in, latency);
+        float worst = 0.0f;
+
+        // Live runs the split as an all-pass; compare levels there, samples in Precise.
+        if (live)
+        {
+            EXPECT_NEAR (powerRatioDb (bandPower (x, 8000, 16000, rate, 100.0, 20000.0),
+                                       bandPower (in, 8000, 16000, rate, 100.0, 20000.0)), 0.0, 0.1);
+        }
+        else
+        {
+            for (size_t i = 0; i < x.size(); ++i)
+                worst = std::max (worst, std::abs (x[i] - expected[i]));
+
+            EXPECT_LT (worst, 2.0e-5f);
+        }
+    }
+}
+
+TEST (WendrelEngine, SidesProcessesOnlyTheSideSignal)
+{
+    // Hiss only in the side, vowel only in the mid: the mid comes out delayed and untouched.
+    const int n = 24000;
+    const auto mid = vowel (n, rate);
+    const auto side = hiss (n, rate, 4000.0, 11500.0, 0.1f);
+    std::vector<float> left (n), right (n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        left[(size_t) i] = mid[(size_t) i] + side[(size_t) i];
+        right[(size_t) i] = mid[(size_t) i] - side[(size_t) i];
+    }
+
+    EngineHarness h;
+    h.settings = essSettings (1, false);
+    h.settings.stereoMode = 2;
+    h.prepare();
+    h.runAll (left, &right);
+
+    EXPECT_GT (h.meanCommandOverLastBlocks (20), 4.0f);
+    const auto expectedMid = delayed (mid, latency);
+    float worst = 0.0f;
+
+    for (int i = 0; i < n; ++i)
+        worst = std::max (worst, std::abs (0.5f * (left[(size_t) i] + right[(size_t) i]) - expectedMid[(size_t) i]));
+
+    EXPECT_LT (worst, 2.0e-5f);
+}
+
+//==============================================================================
+// Right is the left at half the level: the detector hears their mid (0.75 x left),
+// so left is 2.5 dB louder in the band and right 3.5 dB quieter.
+TEST (WendrelEngine, ChannelLinkDecidesHowFarEachChannelFollowsItsOwnLevel)
+{
+    const int n = 48000;
+    const auto source = voiceWithHiss (n, 0.1f);
+    const int start = n - 16384, length = 16384;
+
+    struct Result
+    {
+        double leftCut, rightCut, command;
+    };
+
+    const auto run = [&] (float link)
+    {
+        EngineHarness h;
+        h.settings = essSettings (1, false, 24.0f);
+        h.settings.channelLink = link;
+        h.prepare();
+
+        auto left = source;
+        std::vector<float> right (source.size());
+
+        for (size_t i = 0; i < source.size(); ++i)
+            right[i] = 0.5f * source[i];
+
+        const auto inLeft = delayed (left, latency);
+        const auto inRight = delayed (right, latency);
+        h.runAll (left, &right);
+
+        return Result { -powerRatioDb (bandPower (left, start, length, rate, 5000.0, 8500.0),
+                                       bandPower (inLeft, start, length, rate, 5000.0, 8500.0)),
+                        -powerRatioDb (bandPower (right, start, length, rate, 5000.0, 8500.0),
+                                       bandPower (inRight, start, length, rate, 5000.0, 8500.0)),
+                        h.meanCommandOverLastBlocks (40) };
+    };
+
+    const auto linked = run (100.0f);
+    const auto unlinked = run (0.0f);
+    const auto half = run (50.0f);
+
+    ASSERT_GT (linked.command, 3.0);
+    EXPECT_NEAR (linked.leftCut, linked.rightCut, 0.05);
+    EXPECT_NEAR (linked.leftCut, linked.command, 0.6);
+
+    const auto leftOver = 20.0 * std::log10 (1.0 / 0.75);
+    const auto rightUnder = 20.0 * std::log10 (0.5 / 0.75);
+    EXPECT_NEAR (unlinked.leftCut, unlinked.command + leftOver, 0.8);
+    EXPECT_NEAR (unlinked.rightCut, unlinked.command + rightUnder, 0.8);
+    EXPECT_NEAR (half.leftCut, half.command + 0.5 * leftOver, 0.8);
+    EXPECT_NEAR (half.rightCut, half.command + 0.5 * rightUnder, 0.8);
+}
+
+TEST (WendrelEngine, UnlinkedChannelsNeverExceedTheRange)
+{
+    EngineHarness h;
+    h.settings = essSettings (1, false, 6.0f);
+    h.settings.channelLink = 0.0f;
+    h.prepare();
+
+    const int n = 48000;
+    auto left = voiceWithHiss (n, 0.3f);
+    std::vector<float> right (left.size());
+
+    for (size_t i = 0; i < left.size(); ++i)
+        right[i] = 0.05f * left[i];
+
+    const auto inLeft = delayed (left, latency);
+    h.runAll (left, &right);
+
+    ASSERT_FLOAT_EQ (h.engine->commandedReductionDb, 6.0f);
+    const auto cut = -powerRatioDb (bandPower (left, n - 16384, 16384, rate, 5000.0, 8500.0),
+                                    bandPower (inLeft, n - 16384, 16384, rate, 5000.0, 8500.0));
+    EXPECT_NEAR (cut, 6.0, 0.3);
+}
+} // namespace

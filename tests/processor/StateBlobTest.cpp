@@ -1,0 +1,387 @@
+#include "StateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+using namespace wendrel::test;
+using wendrel::WendrelAudioProcessor;
+
+const std::map<std::string, float>& defaultValues()
+{
+    static const std::map<std::string, float> values {
+        { "amount", 100.0f }, { "range", 6.0f }, { "bandLo", 4500.0f }, { "bandHi", 10000.0f },
+        { "style", 2.0f }, { "speed", 0.0f }, { "listen", 0.0f }, { "output", 0.0f }, { "bypass", 0.0f },
+        { "thresholdMode", 0.0f }, { "thresholdOffset", 0.0f }, { "absThreshold", -30.0f },
+        { "latencyMode", 0.0f }, { "stereoMode", 0.0f }, { "channelLink", 100.0f },
+        { "attackTrim", 0.0f }, { "releaseTrim", 0.0f }, { "sensitivity", 50.0f }
+    };
+    return values;
+}
+
+void expectValues (WendrelAudioProcessor& p, const std::map<std::string, float>& expected)
+{
+    const auto actual = allValues (p);
+    ASSERT_EQ (actual.size(), 18u);
+    for (const auto& [id, value] : expected)
+        EXPECT_NEAR (actual.at (id), value, 1.0e-3f) << id;
+}
+
+juce::String blobText (const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8,
+                                   static_cast<int> (block.getSize()) - 9);
+}
+
+juce::String paramsXml (const char* extra = "")
+{
+    return juce::String ("<PARAMETERS><PARAM id=\"amount\" value=\"55.0\"/>") + extra + "</PARAMETERS>";
+}
+
+TEST (StateBlob, DefaultStateHasTheBinaryXmlFramingAndAttributeOrder)
+{
+    WendrelAudioProcessor p;
+    const auto block = save (p);
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+
+    // "VC2!" as little-endian 0x21324356, then the text length (size - 9), then a zero byte.
+    EXPECT_EQ (bytes[0], 0x56); EXPECT_EQ (bytes[1], 0x43); EXPECT_EQ (bytes[2], 0x32); EXPECT_EQ (bytes[3], 0x21);
+    const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
+    EXPECT_EQ (length, block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = blobText (block);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>")) << text;
+    EXPECT_FALSE (text.containsChar ('\n'));
+    EXPECT_TRUE (text.contains ("<WENDREL stateVersion=\"2\" refCalDb=\"0.0\" abLive=\"A\"><PARAMETERS>")) << text;
+    EXPECT_TRUE (text.contains ("<PARAM id=\"amount\" value=\"100.0\"/>")) << text;
+    EXPECT_TRUE (text.contains ("<PARAM id=\"absThreshold\" value=\"-30.0\"/>")) << text;
+    EXPECT_FALSE (text.contains ("AB_OTHER"));
+    EXPECT_EQ (text.indexOf ("<PARAM "), text.indexOf ("<PARAMETERS>") + 12);
+}
+
+TEST (StateBlob, RoundTripRestoresEveryParameterTheCalibrationAndBothSlots)
+{
+    WendrelAudioProcessor original;
+    original.selectLiveSlot (false); // B live; A keeps the defaults
+    applyTweaks (original);
+    original.refCalDb = -2.75f;
+
+    const auto block = save (original);
+    EXPECT_TRUE (blobText (block).contains ("abLive=\"B\""));
+    EXPECT_TRUE (blobText (block).contains ("refCalDb=\"-2.75\""));
+    EXPECT_TRUE (blobText (block).contains ("<AB_OTHER><PARAMETERS>"));
+
+    WendrelAudioProcessor restored;
+    load (restored, block);
+    expectValues (restored, tweakedValues());
+    EXPECT_FLOAT_EQ (restored.refCalDb.load(), -2.75f);
+    EXPECT_FALSE (restored.liveSlotIsA.load());
+    EXPECT_FALSE (restored.legacyState.load());
+
+    // The other slot holds A's defaults: switching to it brings them back.
+    restored.selectLiveSlot (true);
+    expectValues (restored, defaultValues());
+    restored.selectLiveSlot (false);
+    expectValues (restored, tweakedValues());
+
+    // Saving again gives the same bytes.
+    EXPECT_EQ (save (restored), block);
+}
+
+struct ReadCase
+{
+    const char* name;
+    juce::String rootAttributes;
+    bool expectLegacy;
+    bool expectA;
+};
+
+class StateReadingRules : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P (StateReadingRules, VersionAndSlotLetter)
+{
+    const auto& c = GetParam();
+    WendrelAudioProcessor p;
+    load (p, frame ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><WENDREL " + c.rootAttributes + ">" + paramsXml() + "</WENDREL>"));
+    EXPECT_EQ (p.legacyState.load(), c.expectLegacy);
+    EXPECT_EQ (p.liveSlotIsA.load(), c.expectA);
+    EXPECT_NEAR (getReal (p, "amount"), 55.0f, 1.0e-4f);
+
+    // A legacy state saves as version 1 until a version-2 state is loaded.
+    EXPECT_TRUE (blobText (save (p)).contains (c.expectLegacy ? "stateVersion=\"1\"" : "stateVersion=\"2\""));
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, StateReadingRules, ::testing::Values (
+    ReadCase { "v2", "stateVersion=\"2\" abLive=\"A\"", false, true },
+    ReadCase { "v7", "stateVersion=\"7\"", false, true },
+    ReadCase { "v2Spaces", "stateVersion=\"  2x\"", false, true },
+    ReadCase { "v2Plus", "stateVersion=\"+2\"", false, true },
+    ReadCase { "v1", "stateVersion=\"1\"", true, true },
+    ReadCase { "v0", "stateVersion=\"0\"", true, true },
+    ReadCase { "vNegative", "stateVersion=\"-5\"", true, true },
+    ReadCase { "vHuge", "stateVersion=\"99999999999999999999\"", false, true },
+    ReadCase { "vMissing", "abLive=\"B\"", true, false },
+    ReadCase { "vNoDigits", "stateVersion=\"two\"", true, true },
+    ReadCase { "lowerB", "stateVersion=\"2\" abLive=\"b\"", false, false },
+    ReadCase { "upperB", "stateVersion=\"2\" abLive=\"B\"", false, false },
+    ReadCase { "emptyLetter", "stateVersion=\"2\" abLive=\"\"", false, true },
+    ReadCase { "letterC", "stateVersion=\"2\" abLive=\"C\"", false, true },
+    ReadCase { "letterBB", "stateVersion=\"2\" abLive=\"BB\"", false, true }),
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
+
+TEST (StateBlob, LegacyFlagClearsWhenAVersionTwoStateIsLoaded)
+{
+    WendrelAudioProcessor p;
+    load (p, frame ("<WENDREL>" + paramsXml() + "</WENDREL>"));
+    ASSERT_TRUE (p.legacyState.load());
+    load (p, frame ("<WENDREL stateVersion=\"2\"/>"));
+    EXPECT_FALSE (p.legacyState.load());
+}
+
+TEST (StateBlob, ParametersMissingFromAStateTakeTheirDefaultsAndAreSavedWithValues)
+{
+    WendrelAudioProcessor p;
+    setReal (p, "bandLo", 3000.0f);
+    setReal (p, "range", 20.0f);
+    load (p, frame ("<WENDREL stateVersion=\"2\">" + paramsXml() + "</WENDREL>"));
+    EXPECT_NEAR (getReal (p, "amount"), 55.0f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (getReal (p, "bandLo"), 4500.0f);
+    EXPECT_FLOAT_EQ (getReal (p, "range"), 6.0f);
+
+    const auto text = blobText (save (p));
+    EXPECT_TRUE (text.contains ("<PARAM id=\"bandLo\" value=\"4500.0\"/>")) << text;
+    for (const auto& [id, unused] : defaultValues())
+        EXPECT_TRUE (text.contains ("<PARAM id=\"" + juce::String (id) + "\" value=\"")) << id << " " << text;
+
+    // The same through a partial other slot.
+    WendrelAudioProcessor q;
+    setReal (q, "range", 20.0f);
+    load (q, frame ("<WENDREL stateVersion=\"2\" abLive=\"A\"><AB_OTHER>" + paramsXml() + "</AB_OTHER></WENDREL>"));
+    q.selectLiveSlot (false);
+    EXPECT_NEAR (getReal (q, "amount"), 55.0f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (getReal (q, "range"), 6.0f);
+    const auto textQ = blobText (save (q));
+    for (const auto& [id, unused] : defaultValues())
+        EXPECT_TRUE (textQ.contains ("<PARAM id=\"" + juce::String (id) + "\" value=\"")) << id << " " << textQ;
+}
+
+TEST (StateBlob, LowerCaseRootIsAccepted)
+{
+    WendrelAudioProcessor p;
+    load (p, frame ("<wendrel stateVersion=\"2\" refCalDb=\"1.5\">" + paramsXml() + "</wendrel>"));
+    EXPECT_NEAR (getReal (p, "amount"), 55.0f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (p.refCalDb.load(), 1.5f);
+}
+
+TEST (StateBlob, RootWithoutParametersStillSetsTheRest)
+{
+    WendrelAudioProcessor p;
+    applyTweaks (p);
+    p.copyLiveSlotToOther();
+    load (p, frame ("<WENDREL refCalDb=\"-4\" abLive=\"B\"/>"));
+
+    expectValues (p, tweakedValues());
+    EXPECT_TRUE (p.legacyState.load());
+    EXPECT_FLOAT_EQ (p.refCalDb.load(), -4.0f);
+    EXPECT_FALSE (p.liveSlotIsA.load());
+    const juce::ScopedLock lock (p.abLock);
+    EXPECT_FALSE (p.otherSlot.isValid()); // cleared: the blob has no AB_OTHER
+}
+
+TEST (StateBlob, EmptyOtherSlotElementLeavesTheSlotEmpty)
+{
+    WendrelAudioProcessor p;
+    p.copyLiveSlotToOther();
+    load (p, frame ("<WENDREL stateVersion=\"2\">" + paramsXml() + "<AB_OTHER/></WENDREL>"));
+    {
+        const juce::ScopedLock lock (p.abLock);
+        EXPECT_FALSE (p.otherSlot.isValid());
+    }
+    EXPECT_FALSE (blobText (save (p)).contains ("AB_OTHER"));
+}
+
+TEST (StateBlob, OtherSlotMustBeAParameterState)
+{
+    WendrelAudioProcessor p;
+    load (p, frame ("<WENDREL stateVersion=\"2\">" + paramsXml() + "<AB_OTHER><SOMETHING a=\"1\"/></AB_OTHER></WENDREL>"));
+    {
+        const juce::ScopedLock lock (p.abLock);
+        EXPECT_FALSE (p.otherSlot.isValid());
+    }
+    p.selectLiveSlot (false);
+    EXPECT_EQ (p.apvts.state.getType().toString(), "PARAMETERS");
+    EXPECT_TRUE (blobText (save (p)).contains ("<WENDREL stateVersion=\"2\" refCalDb=\"0.0\" abLive=\"B\"><PARAMETERS>"));
+}
+
+TEST (StateBlob, LengthFieldLargerThanTheDataReadsToTheEnd)
+{
+    auto block = frame ("<WENDREL stateVersion=\"2\" refCalDb=\"3.25\">" + paramsXml() + "</WENDREL>");
+    block.removeSection (block.getSize() - 1, 1); // no terminating zero either
+    auto* bytes = static_cast<unsigned char*> (block.getData());
+    bytes[4] = 0xff; bytes[5] = 0xff; bytes[6] = 0x00; bytes[7] = 0x01; // 0x0100ffff
+
+    WendrelAudioProcessor p;
+    load (p, block);
+    EXPECT_FLOAT_EQ (p.refCalDb.load(), 3.25f);
+    EXPECT_NEAR (getReal (p, "amount"), 55.0f, 1.0e-4f);
+}
+
+// Blobs that must be ignored as a whole: nothing may change.
+TEST (StateBlob, UnreadableBlobsChangeNothing)
+{
+    const auto good = frame ("<WENDREL stateVersion=\"2\" refCalDb=\"1\">" + paramsXml() + "</WENDREL>");
+    const auto withLength = [&] (juce::uint32 length)
+    {
+        auto b = good;
+        auto* bytes = static_cast<unsigned char*> (b.getData());
+        for (int i = 0; i < 4; ++i)
+            bytes[4 + i] = static_cast<unsigned char> ((length >> (8 * i)) & 0xff);
+        return b;
+    };
+    auto wrongMagic = good;
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+
+    juce::String deep;
+    for (int i = 0; i < 600; ++i)
+        deep << "<a>";
+
+    struct Bad { const char* name; juce::MemoryBlock blob; };
+    const Bad cases[] = {
+        { "empty", juce::MemoryBlock() },
+        { "eightBytes", juce::MemoryBlock (good.getData(), 8) },
+        { "wrongMagic", wrongMagic },
+        { "zeroLength", withLength (0) },
+        { "negativeLength", withLength (0x80000000u) },
+        { "allOnesLength", withLength (0xffffffffu) },
+        { "notXml", frame ("this is not XML") },
+        { "truncatedXml", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
+        { "otherRoot", frame ("<SOMETHING stateVersion=\"2\">" + paramsXml() + "</SOMETHING>") },
+        { "unmatchedTags", frame ("<WENDREL stateVersion=\"2\"><PARAMETERS></WENDREL>") },
+        { "doctype", frame ("<!DOCTYPE x [<!ENTITY a \"&a;&a;\">]><WENDREL refCalDb=\"&a;\"/>") },
+        { "deepNesting", frame ("<WENDREL>" + deep) },
+    };
+
+    for (const auto& c : cases)
+    {
+        WendrelAudioProcessor p;
+        p.selectLiveSlot (false);
+        applyTweaks (p);
+        p.refCalDb = -1.5f;
+        const auto before = save (p);
+        p.setStateInformation (c.blob.getData(), static_cast<int> (c.blob.getSize()));
+        EXPECT_EQ (save (p), before) << c.name;
+    }
+
+    WendrelAudioProcessor p;
+    const auto before = save (p);
+    p.setStateInformation (nullptr, 100);
+    p.setStateInformation (good.getData(), -5);
+    EXPECT_EQ (save (p), before);
+}
+
+// Values a readable blob can carry that no control would produce.
+TEST (StateBlob, StrangeValuesAreClampedAndKeptFinite)
+{
+    const char* values[] = { "1000", "-1000", "abc", "", "nan", "NaN", "inf", "-inf", "1e999", "-1e999", "1e-50" };
+    for (const auto* v : values)
+    {
+        juce::String params = "<PARAMETERS>";
+        for (const auto& [id, unused] : defaultValues())
+            params << "<PARAM id=\"" << id << "\" value=\"" << v << "\"/>";
+        params << "<PARAM id=\"notAParameter\" value=\"5\"/><PARAM id=\"amount\" value=\"20\"/></PARAMETERS>";
+
+        WendrelAudioProcessor p;
+        load (p, frame (juce::String ("<WENDREL stateVersion=\"2\" refCalDb=\"") + v + "\">" + params
+                        + "<AB_OTHER>" + params + "</AB_OTHER></WENDREL>"));
+        EXPECT_TRUE (std::isfinite (p.refCalDb.load())) << v;
+        p.selectLiveSlot (false); // the other slot's values go through the same checks
+        for (auto* param : p.getParameters())
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+            const auto raw = getReal (p, ranged->paramID.toRawUTF8());
+            const auto& range = ranged->getNormalisableRange();
+            EXPECT_TRUE (std::isfinite (raw)) << v << " " << ranged->paramID;
+            EXPECT_GE (raw, range.start) << v << " " << ranged->paramID;
+            EXPECT_LE (raw, range.end) << v << " " << ranged->paramID;
+        }
+        // A duplicate id: the later element wins, as in JUCE's tree.
+        EXPECT_NEAR (getReal (p, "amount"), 20.0f, 1.0e-4f) << v;
+    }
+
+    WendrelAudioProcessor p;
+    load (p, frame ("<WENDREL>" + paramsXml ("<PARAM id=\"range\" value=\"1000\"/><PARAM id=\"bandLo\" value=\"-3\"/>") + "</WENDREL>"));
+    EXPECT_FLOAT_EQ (getReal (p, "range"), 24.0f);
+    EXPECT_FLOAT_EQ (getReal (p, "bandLo"), 1000.0f);
+}
+
+TEST (ABSnapshots, SwitchingToAnEmptySlotKeepsTheValuesAndFillsIt)
+{
+    WendrelAudioProcessor p;
+    applyTweaks (p);
+    p.selectLiveSlot (false);
+    EXPECT_FALSE (p.liveSlotIsA.load());
+    expectValues (p, tweakedValues());
+
+    p.selectLiveSlot (true);
+    EXPECT_TRUE (p.liveSlotIsA.load());
+    expectValues (p, tweakedValues());
+}
+
+TEST (ABSnapshots, ABAReturnsTheSameValuesEveryTime)
+{
+    WendrelAudioProcessor p;
+    p.selectLiveSlot (false);
+    applyTweaks (p); // B tweaked, A defaults
+
+    for (int round = 0; round < 3; ++round)
+    {
+        p.selectLiveSlot (true);
+        expectValues (p, defaultValues());
+        p.selectLiveSlot (false);
+        expectValues (p, tweakedValues());
+    }
+}
+
+TEST (ABSnapshots, CopyLiveSlotToOtherCopiesWithoutSwitching)
+{
+    WendrelAudioProcessor p;
+    applyTweaks (p);
+    p.copyLiveSlotToOther();
+    EXPECT_TRUE (p.liveSlotIsA.load());
+    setReal (p, "amount", 10.0f);
+    p.selectLiveSlot (false);
+    expectValues (p, tweakedValues());
+    p.selectLiveSlot (true);
+    EXPECT_NEAR (getReal (p, "amount"), 10.0f, 1.0e-4f);
+}
+
+TEST (ABSnapshots, SelectingTheLiveSlotAgainTakesNoLock)
+{
+    WendrelAudioProcessor p;
+    std::atomic<bool> holding { false }, done { false }, released { false };
+
+    std::thread holder ([&]
+    {
+        const juce::ScopedLock lock (p.abLock);
+        holding = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+        while (! done && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        released = true;
+    });
+
+    while (! holding)
+        std::this_thread::yield();
+    p.selectLiveSlot (true); // A is live already
+    EXPECT_FALSE (released.load()); // returned while the other thread still held abLock
+    done = true;
+    holder.join();
+}
+} // namespace
