@@ -367,12 +367,20 @@ struct FocusWindow
         top.setLookAndFeel (nullptr);
     }
 
+    // Other programs on the same display may hold the input focus for a moment:
+    // retry, and check the drawing right after a grab succeeds, before any more
+    // events are dispatched.
     bool focus (juce::Component& c)
     {
         c.setWantsKeyboardFocus (true);
-        c.grabKeyboardFocus();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        return c.hasKeyboardFocus (false);
+        for (int tries = 0; tries < 100; ++tries)
+        {
+            c.grabKeyboardFocus();
+            if (c.hasKeyboardFocus (false))
+                return true;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+        return false;
     }
 
     juce::Component top;
@@ -380,6 +388,9 @@ struct FocusWindow
 
 TEST (GlassLookAndFeel, FocusRings)
 {
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "keyboard focus needs a display";
+
     GlassLookAndFeel lf;
     FocusWindow window (lf);
     const auto ring = juce::Colour (0xffff4a2bu).withAlpha ((juce::uint8) 0xa6);
@@ -400,8 +411,7 @@ TEST (GlassLookAndFeel, FocusRings)
     window.top.addAndMakeVisible (linear);
     linear.setBounds (200, 120, 180, 30);
 
-    if (! window.focus (button))
-        GTEST_SKIP() << "no keyboard focus without a display";
+    ASSERT_TRUE (window.focus (button));
 
     // Button: a rounded outline around the chip in the accent.
     const float w = 116, h = 26;

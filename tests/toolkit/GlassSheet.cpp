@@ -55,9 +55,14 @@ struct Host
             return false;
 
         c.setWantsKeyboardFocus (true);
-        c.grabKeyboardFocus();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        return c.hasKeyboardFocus (false);
+        for (int tries = 0; tries < 100; ++tries)
+        {
+            c.grabKeyboardFocus();
+            if (c.hasKeyboardFocus (false))
+                return true;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+        return false;
     }
 
     void unfocus()
