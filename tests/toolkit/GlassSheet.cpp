@@ -393,7 +393,8 @@ juce::Image renderGlassSheet (float scale)
 juce::File pictureOutputFolder()
 {
     const auto dir = juce::SystemStats::getEnvironmentVariable ("WENDREL_TEST_OUTPUT_DIR", {});
-    return dir.isNotEmpty() ? juce::File (dir) : juce::File::getCurrentWorkingDirectory();
+    return dir.isNotEmpty() ? juce::File (dir)
+                            : juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
 }
 
 bool savePng (const juce::Image& image, const juce::File& file)

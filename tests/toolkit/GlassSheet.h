@@ -9,7 +9,7 @@ namespace drovel3::glass::test
 // show their focus ring when a display is available.
 juce::Image renderGlassSheet (float scale);
 
-// Where pictures go: $WENDREL_TEST_OUTPUT_DIR, else the current directory.
+// Where pictures go: $WENDREL_TEST_OUTPUT_DIR, else the executable's folder.
 juce::File pictureOutputFolder();
 
 bool savePng (const juce::Image& image, const juce::File& file);

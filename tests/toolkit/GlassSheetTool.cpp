@@ -1,7 +1,7 @@
 // Renders the glass look's sheet of painters and control states to PNG.
 // Usage: wendrel_glass_sheet [output.png] [scale]
 // Without a path it writes glass-sheet.png into $WENDREL_TEST_OUTPUT_DIR or the
-// current folder. Run under xvfb-run to see the focus rings.
+// folder of this program. Run under xvfb-run to see the focus rings.
 #include "GlassSheet.h"
 
 #include <X11/Xlib.h>
