@@ -59,7 +59,8 @@ bool atomicWriteFile (std::string_view targetUtf8, std::string_view bytes) noexc
 
 namespace detail
 {
-    // Every naming attempt of createTempFile takes the next value.
+    // Every naming attempt of createTempFile, on any thread, takes the next value
+    // in one atomic step; nothing else reads or writes it.
     extern std::atomic<std::uint64_t> tempFileCounter;
 
     inline constexpr int maxTempNameAttempts = 64;

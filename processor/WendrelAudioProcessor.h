@@ -2,6 +2,7 @@
 
 #include "engine/CaptureRing.h"
 #include "engine/SampleFifo.h"
+#include "presets/PresetAdapter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -43,6 +44,7 @@ public:
 
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
+    tesmar::presets::Adapter makeUserPresetAdapter(); // for the user-preset menu; changes nothing
 
     int getNumPrograms() override;
     int getCurrentProgram() override;

@@ -169,7 +169,17 @@ void FeelSlider::mouseDoubleClick (const juce::MouseEvent& e)
 
     if (e.mods.isLeftButtonDown() && ! e.mods.isRightButtonDown())
     {
-        if (notifyInteraction (true))
+        if (! notifyInteraction (true))
+            return;
+
+        juce::Component::SafePointer<FeelSlider> self (this);
+
+        // The second press already opened a drag; close it first, or the host
+        // would see the return value's gesture nested inside it.
+        if (getThumbBeingDragged() >= 0)
+            juce::Slider::mouseUp (e.withNewPosition (virtualPosition));
+
+        if (self != nullptr)
         {
             const InternalChange scope (*this);
             juce::Slider::mouseDoubleClick (e);

@@ -2,6 +2,7 @@
 
 #include "toolkit/AccessibleText.h"
 #include "toolkit/GlassChipPainters.h"
+#include "toolkit/GlassPalette.h"
 
 #include <cmath>
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "toolkit/FeelSpec.h"
-#include "toolkit/GlassPalette.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -188,7 +188,8 @@ void ShortcutSheet::show (const ShortcutList& table)
 
     setVisible (true);
     toFront (false);
-    grabKeyboardFocus();
+    if (isShowing()) // an editor off screen cannot take the focus yet
+        grabKeyboardFocus();
 }
 
 void ShortcutSheet::dismiss()

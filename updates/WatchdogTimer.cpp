@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <system_error>
 
 namespace tesmar::updates
 {
@@ -27,6 +28,17 @@ WatchdogTimer::~WatchdogTimer()
 
 void WatchdogTimer::stop()
 {
+    // Joining itself would never return; say so the way std::thread::join would.
+    if (thread.joinable() && thread.get_id() == std::this_thread::get_id())
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            cancelled = true;
+        }
+
+        throw std::system_error (std::make_error_code (std::errc::resource_deadlock_would_occur));
+    }
+
     {
         const std::lock_guard<std::mutex> lock (mutex);
         cancelled = true;

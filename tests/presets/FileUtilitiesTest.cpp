@@ -100,6 +100,13 @@ int runHelper (const std::vector<std::string>& args, const HelperOptions& option
     return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
 }
 
+// The helper answers 2 to no arguments; anything else means it could not start
+// as the other user (for example a build folder that user cannot reach).
+bool helperRunsAsOtherUser()
+{
+    return runHelper ({}, { true }) == 2;
+}
+
 TEST (FileUtilities, PresetFolderCandidatesFollowTheFolderNameRule)
 {
     const std::pair<std::string, bool> cases[] = {
@@ -276,6 +283,9 @@ TEST (FileUtilities, AtomicWriteRefusals)
 // Faults that need another user: root ignores permissions.
 TEST (FileUtilities, ReadOnlyFolderKeepsTheOldPreset)
 {
+    if (! helperRunsAsOtherUser())
+        GTEST_SKIP() << "the test helper cannot run as user nobody here";
+
     const TempFolder folder;
     const auto target = folder / "Soft.tspreset";
     writeFile (target, "old preset");
@@ -295,6 +305,8 @@ TEST (FileUtilities, RefusedReplaceRetriesThenKeepsTheOldPreset)
 {
     if (::getuid() != 0)
         GTEST_SKIP() << "needs root to make a file that another user may not replace";
+    if (! helperRunsAsOtherUser())
+        GTEST_SKIP() << "the test helper cannot run as user nobody here";
 
     // In a sticky folder, nobody may create files but not replace root's.
     const TempFolder folder;

@@ -209,6 +209,16 @@ TEST_F (Slider, ResetClickWithExactlyTheResetKey)
         EXPECT_EQ (host.summary(), "b:amount s:amount e:amount") << mods;
     }
 
+    // Moving after a reset-click (following an earlier drag) changes nothing.
+    drag ({ { 70.0f, 0 } });
+    host.clear();
+    const auto before = value();
+    slider->mouseDown (mouseAt (*slider, { 50, 50 }, left | ctrl));
+    slider->mouseDrag (mouseAt (*slider, { 90, 50 }, left | ctrl));
+    slider->mouseUp (mouseAt (*slider, { 90, 50 }, ctrl));
+    EXPECT_NEAR (value(), 100.0f, 1e-3f);
+    EXPECT_TRUE (host.wellFormed()) << before << " " << host.summary();
+
     // With an extra modifier it is a normal (fine) drag.
     feeltest::setPlain (amount, 50.0f);
     host.clear();
@@ -225,6 +235,17 @@ TEST_F (Slider, DoubleClickReturnsAsOneGestureAfterEndingABurst)
     slider->mouseDoubleClick (mouseAt (*slider, { 50, 50 }, left, 1000, 2));
     EXPECT_NEAR (value(), 100.0f, 1e-3f);
     EXPECT_EQ (host.summary(), "b:amount s:amount e:amount b:amount s:amount e:amount");
+}
+
+TEST_F (Slider, RealDoubleClickSequenceNeverNestsGestures)
+{
+    slider->mouseDown (mouseAt (*slider, { 50, 50 }, left, 1000, 1));
+    slider->mouseUp (mouseAt (*slider, { 50, 50 }, 0, 1050, 1));
+    slider->mouseDown (mouseAt (*slider, { 50, 50 }, left, 1150, 2));
+    slider->mouseDoubleClick (mouseAt (*slider, { 50, 50 }, left, 1150, 2));
+    slider->mouseUp (mouseAt (*slider, { 50, 50 }, 0, 1200, 2));
+    EXPECT_NEAR (value(), 100.0f, 1e-3f);
+    EXPECT_EQ (host.summary(), "b:amount e:amount b:amount e:amount b:amount s:amount e:amount");
 }
 
 TEST_F (Slider, DragSnapsToTheDetentAndTheGrid)
@@ -280,6 +301,7 @@ TEST_F (Slider, InteractionHookRunsFirstAndMayDeleteTheSlider)
     const auto deleting = [this] { attachment.reset(); slider.reset(); };
     for (int input = 0; input < 4; ++input)
     {
+        attachment.reset(); // it refers to the slider being replaced
         slider = makeSlider();
         attachment = std::make_unique<juce::SliderParameterAttachment> (amount, *slider);
         slider->onInteraction = deleting;

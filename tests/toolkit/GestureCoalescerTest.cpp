@@ -84,11 +84,16 @@ TEST_F (Coalescer, RealTimerEndsTheGestureWhenTheMessageLoopRuns)
     coalescer->setValue (42.0f);
     ASSERT_TRUE (coalescer->isTimerRunning());
 
+    // The owner may go away from inside the end the timer sends.
+    host.onEvent = [&] (const HostEvent& e) { if (e.kind == HostEvent::end) coalescer.reset(); };
+
     for (int i = 0; i < 100 && host.count (HostEvent::end) == 0; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     EXPECT_EQ (host.summary(), "b:amount s:amount e:amount");
     EXPECT_GE (juce::Time::getMillisecondCounter() - started, 400u);
+    EXPECT_EQ (coalescer, nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100); // no tick may reach the dead state
 }
 
 TEST_F (Coalescer, NonFiniteValuesAndDetachedCoalescersSendNothing)

@@ -3,30 +3,19 @@
 #include "toolkit/GlassPalette.h"
 #include "toolkit/SegmentSelector.h"
 
+#include "MiscTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace
 {
+using misctest::pump;
 using drovel3::glass::SegmentSelector;
 using feeltest::HostRecorder;
 using feeltest::mouseAt;
 namespace palette = drovel3::glass::palette;
-
-void pump (int ms = 20)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-juce::File outputFolder()
-{
-    const auto env = juce::SystemStats::getEnvironmentVariable ("WENDREL_TEST_OUTPUT_DIR", {});
-    auto folder = env.isNotEmpty() ? juce::File (env)
-                                   : juce::File::getSpecialLocation (juce::File::tempDirectory);
-    folder.createDirectory();
-    return folder;
-}
 
 // A selector on "stereoMode" (Stereo, Mid Focus, Sides) of the real processor.
 struct Selector : public ::testing::Test
@@ -373,12 +362,8 @@ TEST (SegmentSelector, RendersToPng)
         s->paintEntireComponent (g, true);
     }
 
-    const auto file = outputFolder().getChildFile ("segment_selectors.png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-    out.flush();
+    const auto file = misctest::savePng (image, "segment_selectors.png");
+    ASSERT_TRUE (file.existsAsFile());
     EXPECT_GT (file.getSize(), 500);
 }
 } // namespace

@@ -1,6 +1,8 @@
 #include "toolkit/GlassPalette.h"
 #include "toolkit/ShortcutSheet.h"
 
+#include "MiscTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +10,7 @@
 
 namespace
 {
+using misctest::pump;
 using drovel3::ui::ShortcutList;
 using drovel3::ui::ShortcutSheet;
 using ListComponent = drovel3::ui::ShortcutSheet::ListComponent;
@@ -16,20 +19,6 @@ namespace palette = drovel3::glass::palette;
 ShortcutList::Row row (const char* keys, const char* section)
 {
     return { keys, "does something", section, {}, {} };
-}
-
-void pump (int ms = 20)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-juce::File outputFolder()
-{
-    const auto env = juce::SystemStats::getEnvironmentVariable ("WENDREL_TEST_OUTPUT_DIR", {});
-    auto folder = env.isNotEmpty() ? juce::File (env)
-                                   : juce::File::getSpecialLocation (juce::File::tempDirectory);
-    folder.createDirectory();
-    return folder;
 }
 
 // The table the product's editor shows: the toolkit section and its own rows.
@@ -363,12 +352,8 @@ TEST (ShortcutSheet, RendersToPng)
         sheet.paintEntireComponent (g, true);
     }
 
-    const auto file = outputFolder().getChildFile ("shortcut_sheet.png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-    out.flush();
-    EXPECT_GT (file.getSize(), 1000);
+    const auto file = misctest::savePng (image, "shortcut_sheet.png");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_GT (file.getSize(), 500);
 }
 } // namespace

@@ -80,6 +80,8 @@ std::string bigReply()
     return R"({"latest":"9.9","page":")" + std::string (20000, 'p') + R"("})";
 }
 
+void PrintTo (const ServerCase& c, std::ostream* os) { *os << c.name; }
+
 class CheckerReplies : public CheckerTest, public ::testing::WithParamInterface<ServerCase> {};
 
 TEST_P (CheckerReplies, SucceedOnlyOnAUsableReply)

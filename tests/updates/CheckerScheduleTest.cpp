@@ -4,6 +4,10 @@
 
 #include <set>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace
 {
 using namespace tesmar::updates::test;
@@ -82,6 +86,25 @@ TEST_F (CheckerTest, AFailedRequestHoldsTheNextAttemptBackUntilItsTime)
     EXPECT_EQ (server.getRequests().size(), 2u);
     EXPECT_EQ (checker->getFailureCount(), 2);
     EXPECT_EQ (checker->getNextAttemptAt(), next + 2 * minute + 7);
+}
+
+TEST_F (CheckerTest, TheWorkerRunsAtTheLowestPriority)
+{
+    // The jitter source is asked on the worker thread when an attempt fails.
+    std::atomic<int> workerNice { -100 };
+    checker->setHooks ({ [this] { return steadyMs.load(); }, [this] { return wallMs.load(); },
+                         [&] (int)
+                         {
+                             workerNice = getpriority (PRIO_PROCESS, static_cast<id_t> (syscall (SYS_gettid)));
+                             return 0;
+                         },
+                         tesmar::updates::Checker::requestTimeLimitMs });
+
+    LocalHttpServer server (notFound);
+    checker->configure (product, version, endpoint (server));
+    ASSERT_TRUE (attempt());
+    EXPECT_EQ (workerNice.load(), 19);
+    EXPECT_EQ (getpriority (PRIO_PROCESS, static_cast<id_t> (syscall (SYS_gettid))), 0) << "the caller keeps its own";
 }
 
 TEST_F (CheckerTest, AfterASuccessTheNextCheckWaitsADay)

@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
+
+#include <unistd.h>
 #include <string>
 
 namespace tesmar::updates::test
@@ -23,8 +25,11 @@ public:
             oldHome = home;
         }
 
+        // Test processes run in parallel: the process ID keeps their folders apart.
+        static int made = 0;
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("wendrel-settings-test", {}, false);
+                     .getChildFile ("wendrel-settings-test-" + juce::String (::getpid()) + "-" + juce::String (++made));
+        folder.deleteRecursively();
         folder.createDirectory();
         ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
     }

@@ -27,6 +27,8 @@ struct ReplyCase
     const char* download;
 };
 
+void PrintTo (const ReplyCase& c, std::ostream* os) { *os << c.name; }
+
 class FromReply : public ::testing::TestWithParam<ReplyCase> {};
 
 TEST_P (FromReply, ReadsVersionPageAndDownload)
