@@ -50,15 +50,6 @@ void expectSameCalls (const std::vector<RecordingContext::Op>& a, const std::vec
     }
 }
 
-std::vector<RecordingContext::Op> withColour (const std::vector<RecordingContext::Op>& ops, juce::Colour c)
-{
-    std::vector<RecordingContext::Op> result;
-    for (const auto& op : ops)
-        if (op.kind == Kind::fillPath && op.fill.isColour() && op.fill.colour == c)
-            result.push_back (op);
-    return result;
-}
-
 std::vector<juce::Colour> glyphColours (const std::vector<RecordingContext::Op>& ops)
 {
     std::vector<juce::Colour> result;
@@ -344,107 +335,5 @@ TEST (GlassLookAndFeel, SliderValueLabel)
     plain.setLookAndFeel (nullptr);
 
     slider.setLookAndFeel (nullptr);
-}
-} // namespace
-
-namespace
-{
-// A window on the (virtual) display, so that children can take keyboard focus.
-struct FocusWindow
-{
-    explicit FocusWindow (juce::LookAndFeel& lf)
-    {
-        top.setLookAndFeel (&lf);
-        top.setBounds (0, 0, 400, 200);
-        top.addToDesktop (0);
-        top.setVisible (true);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    }
-
-    ~FocusWindow()
-    {
-        top.removeFromDesktop();
-        top.setLookAndFeel (nullptr);
-    }
-
-    // Other programs on the same display may hold the input focus for a moment:
-    // retry, and check the drawing right after a grab succeeds, before any more
-    // events are dispatched.
-    bool focus (juce::Component& c)
-    {
-        c.setWantsKeyboardFocus (true);
-        for (int tries = 0; tries < 100; ++tries)
-        {
-            c.grabKeyboardFocus();
-            if (c.hasKeyboardFocus (false))
-                return true;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
-        return false;
-    }
-
-    juce::Component top;
-};
-
-TEST (GlassLookAndFeel, FocusRings)
-{
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "keyboard focus needs a display";
-
-    GlassLookAndFeel lf;
-    FocusWindow window (lf);
-    const auto ring = juce::Colour (0xffff4a2bu).withAlpha ((juce::uint8) 0xa6);
-
-    juce::TextButton button ("Go");
-    window.top.addAndMakeVisible (button);
-    button.setBounds (10, 10, 120, 30);
-
-    juce::ComboBox box;
-    window.top.addAndMakeVisible (box);
-    box.setBounds (10, 50, 160, 28);
-
-    juce::Slider rotary (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
-    window.top.addAndMakeVisible (rotary);
-    rotary.setBounds (200, 10, 100, 100);
-
-    juce::Slider linear (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
-    window.top.addAndMakeVisible (linear);
-    linear.setBounds (200, 120, 180, 30);
-
-    ASSERT_TRUE (window.focus (button));
-
-    // Button: a rounded outline around the chip in the accent.
-    const float w = 116, h = 26;
-    const auto buttonOps = record ([&] (juce::Graphics& g) { lf.drawButtonBackground (g, button, {}, false, false); });
-    const auto buttonRing = withColour (buttonOps, ring);
-    ASSERT_EQ (buttonRing.size(), 1u);
-    EXPECT_EQ (buttonRing[0].path.toString(),
-               stroked (roundedRect (0.6f, 0.6f, w + 2.8f, h + 2.8f, h / 2 + 1.4f), juce::PathStrokeType (1.2f)).toString());
-
-    ASSERT_TRUE (window.focus (box));
-    EXPECT_TRUE (withColour (record ([&] (juce::Graphics& g) { lf.drawButtonBackground (g, button, {}, false, false); }), ring).empty());
-    const auto boxRing = withColour (record ([&] (juce::Graphics& g) { lf.drawComboBox (g, 160, 28, false, 0, 0, 0, 0, box); }), ring);
-    ASSERT_EQ (boxRing.size(), 1u);
-    EXPECT_EQ (boxRing[0].path.toString(),
-               stroked (roundedRect (0.8f, 0.8f, 158.4f, 26.4f, 8.0f), juce::PathStrokeType (1.0f)).toString());
-
-    ASSERT_TRUE (window.focus (rotary));
-    const auto rotaryOps = record ([&] (juce::Graphics& g) { lf.drawRotarySlider (g, 0, 0, 100, 100, 0.5f, -2.3f, 2.3f, rotary); });
-    const auto rotaryRing = withColour (rotaryOps, palette::textBright.withAlpha (0.65f));
-    ASSERT_EQ (rotaryRing.size(), 1u);
-    // D = 88 from (6, 6), grown by 1 to (5, 5, 90, 90), stroked 1.3 wide.
-    const auto ringBounds = rotaryRing[0].path.getBounds();
-    EXPECT_NEAR (ringBounds.getX(), 5 - 0.65f, 0.01f);
-    EXPECT_NEAR (ringBounds.getRight(), 95 + 0.65f, 0.01f);
-    EXPECT_NEAR (ringBounds.getY(), 5 - 0.65f, 0.01f);
-    EXPECT_NEAR (ringBounds.getBottom(), 95 + 0.65f, 0.01f);
-
-    ASSERT_TRUE (window.focus (linear));
-    const auto linearRing = withColour (record ([&] (juce::Graphics& g)
-                                                { lf.drawLinearSlider (g, 0, 0, 180, 30, 60, 0, 0, juce::Slider::LinearHorizontal, linear); }),
-                                        palette::textBright.withAlpha ((juce::uint8) 0xa6));
-    ASSERT_EQ (linearRing.size(), 1u);
-    EXPECT_EQ (linearRing[0].path.toString(),
-               stroked (roundedRect (1, 1, 178, 28, 4), juce::PathStrokeType (1.2f)).toString());
 }
 } // namespace

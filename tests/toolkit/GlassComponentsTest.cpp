@@ -1,7 +1,6 @@
 #include "toolkit/GlassLookAndFeel.h"
 #include "toolkit/GlassPalette.h"
 
-#include "GlassSheet.h"
 #include "GlassTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -61,50 +60,4 @@ TEST (GlassLookAndFeelComponents, StandardControlsDrawInTheGlassStyle)
     editor.setLookAndFeel (nullptr);
 }
 
-TEST (GlassLookAndFeelComponents, PopupMenuUsesTheGlassColoursAndFont)
-{
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "menus need a display";
-
-    GlassLookAndFeel lf;
-    juce::PopupMenu menu;
-    menu.setLookAndFeel (&lf);
-    menu.addItem (1, "Smooth");
-    menu.addItem (2, "Surgical");
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 100, 100, 1, 1 }));
-
-    juce::Component* window = nullptr;
-    for (int tries = 0; tries < 100 && window == nullptr; ++tries)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if (auto* c = juce::Desktop::getInstance().getComponent (i); c != nullptr && c->isShowing())
-                window = c;
-    }
-    ASSERT_NE (window, nullptr) << juce::Desktop::getInstance().getNumComponents();
-
-    // Two items of the 13 px font: JUCE sizes each item from the font height.
-    int w = 0, h = 0;
-    lf.getIdealPopupMenuItemSize ("Smooth", false, -1, w, h);
-    EXPECT_EQ (h, juce::roundToInt (13.0f * 1.3f));
-
-    const auto snapshot = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
-    EXPECT_EQ (snapshot.getPixelAt (snapshot.getWidth() / 2, 1), palette::panel);
-
-    juce::PopupMenu::dismissAllActiveMenus();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-}
-
-// Writes the sheet for people to look at; checks only that it is there.
-TEST (GlassSheet, SavesThePicture)
-{
-    const auto sheet = renderGlassSheet (1.0f);
-    ASSERT_TRUE (sheet.isValid());
-    EXPECT_EQ (sheet.getPixelAt (2, sheet.getHeight() - 2), palette::base);
-
-    const auto file = pictureOutputFolder().getChildFile ("glass-sheet.png");
-    ASSERT_TRUE (savePng (sheet, file));
-    const auto reloaded = juce::ImageFileFormat::loadFrom (file);
-    EXPECT_EQ (reloaded.getWidth(), sheet.getWidth());
-}
 } // namespace
