@@ -1,6 +1,4 @@
-// Tests that open windows on the display and take the keyboard focus. They run
-// alone (RUN_SERIAL) so that they neither take the focus from other window tests
-// nor lose it to them.
+// Tests that open windows on the display and take the keyboard focus.
 #include "toolkit/GlassLookAndFeel.h"
 #include "toolkit/GlassPalette.h"
 
