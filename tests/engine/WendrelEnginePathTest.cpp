@@ -201,6 +201,40 @@ TEST (WendrelEnginePaths, ToggleBackDuringAFadeEndsOnTheRequestedPath)
     EXPECT_EQ (h.engine->crossfadeState, 0);
 }
 
+// Mid Focus in Precise delays the untouched side; after a round trip through Live
+// that delay must not replay the side from before the first switch.
+TEST (WendrelEnginePaths, ReturnToPreciseNeverReplaysTheOldSide)
+{
+    const int n = 48000, toLiveAt = 14400, sideEndsAt = toLiveAt + 480, backAt = 28800;
+    const auto mid = vowel (n, rate);
+    std::vector<float> left (n), right (n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto side = i < sideEndsAt ? 0.3f * (float) std::sin (twoPi * 440.0 * i / rate) : 0.0f;
+        left[(size_t) i] = mid[(size_t) i] + side;
+        right[(size_t) i] = mid[(size_t) i] - side;
+    }
+
+    EngineHarness h;
+    h.settings = essSettings (1, false);
+    h.settings.stereoMode = 1;
+    h.prepare();
+    h.run (left, &right, 0, toLiveAt);
+    h.settings.live = true;
+    h.run (left, &right, toLiveAt, backAt - toLiveAt);
+    h.settings.live = false;
+    h.run (left, &right, backAt, n - backAt);
+
+    ASSERT_FALSE (h.engine->live);
+    float worstSide = 0.0f;
+
+    for (int i = backAt; i < n; ++i)
+        worstSide = std::max (worstSide, std::abs (left[(size_t) i] - right[(size_t) i]));
+
+    EXPECT_LT (worstSide, 1.0e-6f);
+}
+
 //==============================================================================
 TEST (WendrelEnginePaths, CorrectionOutputIsZeroExceptOnTheLiveBandSplit)
 {
@@ -444,6 +478,13 @@ TEST (WendrelEnginePaths, EveryRateAndBlockSizeGivesFiniteBoundedOutput)
 
     for (const double sr : { 22050.0, 32000.0, 44100.0, 88200.0, 96000.0, 192000.0 })
     {
+        const int n = (int) (sr * 0.25);
+        const auto source = add (vowel (n, sr), hiss (n, sr, 3000.0, sr * 0.45, 0.2f));
+        float peakIn = 0.0f;
+
+        for (auto v : source)
+            peakIn = std::max (peakIn, std::abs (v));
+
         for (const auto band : { Band { 4500.0f, 10000.0f }, Band { 16000.0f, 20000.0f }, Band { 12000.0f, 2000.0f } })
         {
             for (const auto& path : { std::pair { 2, false }, std::pair { 0, true }, std::pair { 1, true } })
@@ -459,17 +500,11 @@ TEST (WendrelEnginePaths, EveryRateAndBlockSizeGivesFiniteBoundedOutput)
                 h.pieceSize = sr > 50000.0 ? 48 : 1 + (int) (sr / 10000.0);
                 h.prepare (sr, h.blockSize);
 
-                const int n = (int) (sr * 0.25);
-                auto left = add (vowel (n, sr), hiss (n, sr, 3000.0, sr * 0.45, 0.2f));
+                auto left = source;
                 auto right = left;
 
                 for (auto& v : right)
                     v *= -0.7f;
-
-                float peakIn = 0.0f;
-
-                for (auto v : left)
-                    peakIn = std::max (peakIn, std::abs (v));
 
                 h.runAll (left, &right);
                 float peakOut = 0.0f;
