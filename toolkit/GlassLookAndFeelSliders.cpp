@@ -3,6 +3,7 @@
 
 #include "toolkit/GlassChipPainters.h"
 #include "toolkit/GlassPalette.h"
+#include "toolkit/NearlyEqual.h"
 
 #include <cmath>
 
@@ -10,18 +11,6 @@ namespace drovel3::glass
 {
 namespace
 {
-// Float equality with an absolute tolerance of the smallest normal float and a
-// relative one of one float epsilon (JUCE 7's approximatelyEqual differs).
-bool nearlyEqual (float a, float b)
-{
-    if (! (std::isfinite (a) && std::isfinite (b)))
-        return a == b;
-
-    const auto diff = std::abs (a - b);
-    return diff <= std::numeric_limits<float>::min()
-        || diff <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
-}
-
 // The accent quantised to 24 hues and 16 steps of saturation and brightness,
 // so that small accent changes keep the cached knob images.
 juce::uint32 glowColourKey (juce::Colour accent)
@@ -241,7 +230,7 @@ const juce::Image& GlassLookAndFeel::getGlowImage (int size, float scale)
             if (entry.lastUse < candidate->lastUse)
                 candidate = &entry;
 
-    if (sizeFound && candidate->colourKey == key && nearlyEqual (candidate->scale, scale))
+    if (sizeFound && candidate->colourKey == key && drovel3::ui::nearlyEqual (candidate->scale, scale))
     {
         candidate->lastUse = ++glowUseCounter;
         return candidate->image;
