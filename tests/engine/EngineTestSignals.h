@@ -111,6 +111,12 @@ inline std::vector<float> add (const std::vector<float>& a, const std::vector<fl
     return out;
 }
 
+// A vowel with a 4-11.5 kHz hiss over it, at 48 kHz.
+inline std::vector<float> voiceWithHiss (int numSamples, float hissRms = 0.1f, std::uint32_t seed = 1234)
+{
+    return add (vowel (numSamples, 48000.0), hiss (numSamples, 48000.0, 4000.0, 11500.0, hissRms, seed));
+}
+
 // In-place radix-2 FFT in double precision (length a power of two).
 inline void fft (std::vector<std::complex<double>>& a)
 {

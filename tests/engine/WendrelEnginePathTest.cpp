@@ -16,22 +16,6 @@ constexpr double rate = 48000.0;
 constexpr int latency = 191;
 constexpr int fadeSamples = 240; // 5 ms at 48 kHz
 
-EngineSettings essSettings (int style, bool live, float range = 6.0f)
-{
-    EngineSettings s;
-    s.style = style;
-    s.live = live;
-    s.range = range;
-    s.absoluteThreshold = true;
-    s.absThreshold = -60.0f;
-    return s;
-}
-
-std::vector<float> voiceWithHiss (int n, float hissRms = 0.1f)
-{
-    return add (vowel (n, rate), hiss (n, rate, 4000.0, 11500.0, hissRms));
-}
-
 double smoothstep (double x)
 {
     const auto y = std::clamp (x, 0.0, 1.0);

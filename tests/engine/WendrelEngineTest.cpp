@@ -19,24 +19,6 @@ double dbToGain (double db)
     return std::pow (10.0, db / 20.0);
 }
 
-// Settings under which a loud hiss is always fully over the threshold, so that
-// the command is the depth the detector wants, capped at the range.
-EngineSettings essSettings (int style, bool live, float range = 6.0f)
-{
-    EngineSettings s;
-    s.style = style;
-    s.live = live;
-    s.range = range;
-    s.absoluteThreshold = true;
-    s.absThreshold = -60.0f;
-    return s;
-}
-
-std::vector<float> voiceWithHiss (int n, float hissRms = 0.1f, std::uint32_t seed = 1234)
-{
-    return add (vowel (n, rate), hiss (n, rate, 4000.0, 11500.0, hissRms, seed));
-}
-
 // Cut of a flat spectrum between loHz and hiHz by the Live band split at a depth of
 // reductionDb. Its fourth-order Linkwitz-Riley parts are all in phase, so the
 // magnitude is g * b + (1 - b) with b the band part's magnitude (bilinear-warped).
