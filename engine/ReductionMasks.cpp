@@ -27,12 +27,18 @@ void buildSmoothMask (float* mask, const BinRange& range, float reductionDb) noe
     for (int k = 0; k < numBins; ++k)
     {
         const auto f = (float) k * range.binHz;
-        auto o = 0.0f;
 
-        if (f > fLo && fLo > 0.0f)
-            o = std::clamp (std::log2 (f / fLo), 0.0f, 1.0f);
+        if (! (f > fLo && fLo > 0.0f))
+        {
+            mask[k] = 1.0f;
+            continue;
+        }
 
-        // Only the octave ramp needs its own power of ten; below it the gain is 1, above it full depth.
+        // Only the octave ramp needs a logarithm and its own power of ten: from a
+        // ratio of 2 up log2 is at least 1, which clamps to full depth.
+        const auto ratio = f / fLo;
+        const auto o = ratio >= 2.0f ? 1.0f : std::clamp (std::log2 (ratio), 0.0f, 1.0f);
+
         if (o <= 0.0f)
             mask[k] = 1.0f;
         else if (o >= 1.0f)
@@ -78,9 +84,11 @@ void buildSurgicalMask (float* mask, const BinRange& range, const float* power, 
     const auto medDb = powerToDb (*middle);
 
     std::array<float, numBins> weight {};
+    const auto medianPower = *middle;
 
+    // A bin at or below the median has weight 0 without a logarithm.
     for (int k = lo; k <= hi; ++k)
-        weight[(size_t) k] = ss ((powerToDb (power[k]) - medDb) / 12.0f);
+        weight[(size_t) k] = power[k] > medianPower ? ss ((powerToDb (power[k]) - medDb) / 12.0f) : 0.0f;
 
     // Two smoothing passes; neighbours outside the band count as 0.
     for (int pass = 0; pass < 2; ++pass)
@@ -99,8 +107,16 @@ void buildSurgicalMask (float* mask, const BinRange& range, const float* power, 
     for (int k = 0; k < numBins; ++k)
         mask[k] = 1.0f;
 
+    // Bins untouched by any peak share the one-third depth; saturated bins the full depth.
+    const auto depthOf = [reductionDb] (float w) { return -reductionDb * std::clamp (0.67f * w + 0.33f, 0.0f, 1.0f); };
+    const auto floorGain = gain (depthOf (0.0f));
+    const auto fullGain = gain (depthOf (1.0f));
+
     for (int k = lo; k <= hi; ++k)
-        mask[k] = gain (-reductionDb * std::clamp (0.67f * weight[(size_t) k] + 0.33f, 0.0f, 1.0f));
+    {
+        const auto w = weight[(size_t) k];
+        mask[k] = w <= 0.0f ? floorGain : (w >= 1.0f ? fullGain : gain (depthOf (w)));
+    }
 
     if (lo > 0)
         mask[lo - 1] = std::sqrt (mask[lo]);

@@ -46,25 +46,32 @@ void SpectralFrameProcessor::process (const float* in, float* out, int numSample
 {
     constexpr int ringSize = 2 * hopSize;
 
-    for (int n = 0; n < numSamples; ++n)
+    // Works in runs that end at the next frame boundary. Within a run the samples
+    // that come before the frame read older output than the frame writes, so running
+    // the frame before handing out the run's output gives the same samples as doing
+    // it sample by sample.
+    for (int n = 0; n < numSamples;)
     {
+        const int run = std::min (numSamples - n, windowSize - inputCount);
+
         // Read before write: in and out may alias.
-        input[static_cast<size_t> (inputCount)] = in[n];
-        ++inputCount;
+        std::copy (in + n, in + n + run, input.begin() + inputCount);
+        inputCount += run;
 
         if (inputCount == windowSize)
             runFrame();
 
-        if (available < 1)
+        const int fromRing = std::min (run, available);
+        for (int i = 0; i < fromRing; ++i)
         {
-            out[n] = 0.0f;
+            out[n + i] = outputRing[static_cast<size_t> (readIndex)];
+            if (++readIndex == ringSize)
+                readIndex = 0;
         }
-        else
-        {
-            out[n] = outputRing[static_cast<size_t> (readIndex)];
-            readIndex = (readIndex + 1) % ringSize;
-            --available;
-        }
+        available -= fromRing;
+        std::fill (out + n + fromRing, out + n + run, 0.0f);
+
+        n += run;
     }
 }
 

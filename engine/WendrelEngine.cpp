@@ -77,8 +77,6 @@ void WendrelEngine::prepare (double newSampleRate, int maximumBlockSize)
     std::fill (std::begin (smoothedMask), std::end (smoothedMask), 1.0f);
 
     clearPathState();
-    std::fill (otherDelay.begin(), otherDelay.end(), 0.0f);
-    otherDelayIndex = 0;
 
     commandedReductionDb = smoothedReductionDb = 0.0f;
     live = pendingLive = false;
@@ -140,10 +138,14 @@ void WendrelEngine::process (float* const* channels, int numChannels, int startS
     if (channels == nullptr || numChannels < 1 || numSamples <= 0)
         return;
 
+    if (channels[0] == nullptr)
+        return;
+
     auto* left = channels[0] + startSample;
-    auto* right = numChannels >= 2 ? channels[1] + startSample : nullptr;
-    auto* removedLeft = removedOut != nullptr ? removedOut[0] + startSample : nullptr;
-    auto* removedRight = (removedOut != nullptr && right != nullptr) ? removedOut[1] + startSample : nullptr;
+    auto* right = (numChannels >= 2 && channels[1] != nullptr) ? channels[1] + startSample : nullptr;
+    auto* removedLeft = (removedOut != nullptr && removedOut[0] != nullptr) ? removedOut[0] + startSample : nullptr;
+    auto* removedRight = (removedLeft != nullptr && right != nullptr && removedOut[1] != nullptr)
+                             ? removedOut[1] + startSample : nullptr;
 
     // Longer calls are cut to the scratch size rather than overrunning it.
     for (int offset = 0; offset < numSamples; offset += maxChunk)
@@ -265,12 +267,15 @@ void WendrelEngine::updateMasks() noexcept
 {
     const auto r = commandedReductionDb;
 
-    switch (settings.style)
-    {
-        case 0:  buildSmoothMask (targetMask, binRange, r); break;
-        case 1:  buildSplitMask (targetMask, binRange, r); break;
-        default: buildSurgicalMask (targetMask, binRange, detector.power.data(), r); break;
-    }
+    // No command gives a gain of exactly 1 in every bin of every shape.
+    if (! (r > 0.0f))
+        std::fill (std::begin (targetMask), std::end (targetMask), 1.0f);
+    else if (settings.style == 0)
+        buildSmoothMask (targetMask, binRange, r);
+    else if (settings.style == 1)
+        buildSplitMask (targetMask, binRange, r);
+    else
+        buildSurgicalMask (targetMask, binRange, detector.power.data(), r);
 
     const auto attack = maskAttackCoeff;
     const auto release = maskReleaseCoeff;
@@ -453,5 +458,10 @@ void WendrelEngine::clearPathState() noexcept
     for (auto& row : bandSplit)
         for (auto& filter : row)
             filter.reset();
+
+    // The untouched mid or side restarts with the spectral path, so a return to
+    // Precise never replays what was waiting in the delay before the last switch.
+    std::fill (otherDelay.begin(), otherDelay.end(), 0.0f);
+    otherDelayIndex = 0;
 }
 } // namespace wendrel::engine

@@ -20,3 +20,18 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DWENDREL_SANITIZERS=address,undefined -DWENDREL_BUILD_BENCHMARKS=OFF
 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$root/build-asan"
+
+echo "== ThreadSanitizer build: the lock-free hand-offs and the update checker's threads"
+"$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DWENDREL_SANITIZERS=thread -DWENDREL_BUILD_BENCHMARKS=OFF
+TSAN_OPTIONS=halt_on_error=1 run_ctest "$root/build-tsan" \
+    -R 'EventFeed|SampleFifo|CaptureRing|Checker|Watchdog|SharedSettings'
+
+echo "== Bounded fuzzing of the preset reader"
+fuzz="$root/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DWENDREL_BUILD_FUZZERS=ON -DWENDREL_BUILD_TESTS=OFF -DWENDREL_BUILD_BENCHMARKS=OFF
+cmake --build "$fuzz" -j "$(nproc)" --target tesmar_preset_reader_fuzzer
+mkdir -p "$fuzz/preset-corpus"
+"$fuzz/presets/fuzz/tesmar_preset_reader_fuzzer" -max_total_time=60 -max_len=4096 -timeout=10 \
+    -rss_limit_mb=2048 "$fuzz/preset-corpus" "$root/presets/fuzz/corpus"

@@ -1,6 +1,7 @@
 #include "toolkit/ParameterValueEntry.h"
 
 #include "toolkit/GlassPalette.h"
+#include "toolkit/NearlyEqual.h"
 
 #include <cerrno>
 #include <cmath>
@@ -26,17 +27,6 @@ double strtodC (const char* text, char** end)
    #endif
 }
 
-// Equality with the default tolerances of JUCE 8's approximatelyEqual
-// (JUCE 7's differs for negative values and at the boundary).
-bool nearlyEqual (float a, float b)
-{
-    if (! (std::isfinite (a) && std::isfinite (b)))
-        return a == b;
-
-    const auto diff = std::abs (a - b);
-    return diff <= std::numeric_limits<float>::min()
-        || diff <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
-}
 } // namespace
 
 //==============================================================================

@@ -74,6 +74,19 @@ struct EngineHarness
     }
 };
 
+// Settings under which a loud hiss is always fully over the threshold, so that
+// the command is the depth the detector wants, capped at the range.
+inline EngineSettings essSettings (int style, bool live, float range = 6.0f)
+{
+    EngineSettings s;
+    s.style = style;
+    s.live = live;
+    s.range = range;
+    s.absoluteThreshold = true;
+    s.absThreshold = -60.0f;
+    return s;
+}
+
 // x delayed by d samples (zeros first).
 inline std::vector<float> delayed (const std::vector<float>& x, int d)
 {

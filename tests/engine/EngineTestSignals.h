@@ -46,10 +46,15 @@ inline std::vector<float> hiss (int numSamples, double sampleRate, double loHz, 
     {
         const auto f = freq (rng);
         const auto ph = phase (rng);
-        const auto w = twoPi * f / sampleRate;
+        // A rotating phasor in double precision: sin (w n + ph) without a sin per sample.
+        const auto step = std::polar (1.0, twoPi * f / sampleRate);
+        auto z = std::polar (1.0, ph);
 
         for (int n = 0; n < numSamples; ++n)
-            acc[(size_t) n] += std::sin (w * n + ph);
+        {
+            acc[(size_t) n] += z.imag();
+            z *= step;
+        }
     }
 
     // Each partial has power 1/2.
@@ -106,37 +111,68 @@ inline std::vector<float> add (const std::vector<float>& a, const std::vector<fl
     return out;
 }
 
-// Power of x[start .. start + length) between loHz and hiHz, from a Hann-windowed DFT
-// evaluated directly at every bin of a length-point transform (slow but exact).
+// A vowel with a 4-11.5 kHz hiss over it, at 48 kHz.
+inline std::vector<float> voiceWithHiss (int numSamples, float hissRms = 0.1f, std::uint32_t seed = 1234)
+{
+    return add (vowel (numSamples, 48000.0), hiss (numSamples, 48000.0, 4000.0, 11500.0, hissRms, seed));
+}
+
+// In-place radix-2 FFT in double precision (length a power of two).
+inline void fft (std::vector<std::complex<double>>& a)
+{
+    const auto n = a.size();
+
+    for (size_t i = 1, j = 0; i < n; ++i)
+    {
+        auto bit = n >> 1;
+
+        for (; (j & bit) != 0; bit >>= 1)
+            j ^= bit;
+
+        j ^= bit;
+
+        if (i < j)
+            std::swap (a[i], a[j]);
+    }
+
+    for (size_t len = 2; len <= n; len <<= 1)
+    {
+        const auto w = std::polar (1.0, -twoPi / (double) len);
+
+        for (size_t i = 0; i < n; i += len)
+        {
+            std::complex<double> z (1.0, 0.0);
+
+            for (size_t k = 0; k < len / 2; ++k)
+            {
+                const auto u = a[i + k];
+                const auto v = a[i + k + len / 2] * z;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+                z *= w;
+            }
+        }
+    }
+}
+
+// Power of x[start .. start + length) between loHz and hiHz, from a Hann-windowed
+// transform of that stretch (length a power of two).
 inline double bandPower (const std::vector<float>& x, int start, int length, double sampleRate,
                          double loHz, double hiHz)
 {
     const auto binHz = sampleRate / length;
     const auto firstBin = (int) std::ceil (loHz / binHz);
-    const auto lastBin = (int) std::floor (hiHz / binHz);
-    std::vector<double> windowed ((size_t) length);
+    const auto lastBin = std::min ((int) std::floor (hiHz / binHz), length / 2);
+    std::vector<std::complex<double>> spectrum ((size_t) length);
 
     for (int n = 0; n < length; ++n)
-        windowed[(size_t) n] = x[(size_t) (start + n)] * (0.5 - 0.5 * std::cos (twoPi * n / length));
+        spectrum[(size_t) n] = x[(size_t) (start + n)] * (0.5 - 0.5 * std::cos (twoPi * n / length));
 
+    fft (spectrum);
     double total = 0.0;
 
     for (int k = firstBin; k <= lastBin; ++k)
-    {
-        // Goertzel recurrence for bin k.
-        const auto w = twoPi * k / length;
-        const auto coeff = 2.0 * std::cos (w);
-        double s1 = 0.0, s2 = 0.0;
-
-        for (int n = 0; n < length; ++n)
-        {
-            const auto s0 = windowed[(size_t) n] + coeff * s1 - s2;
-            s2 = s1;
-            s1 = s0;
-        }
-
-        total += s1 * s1 + s2 * s2 - coeff * s1 * s2;
-    }
+        total += std::norm (spectrum[(size_t) k]);
 
     return total;
 }

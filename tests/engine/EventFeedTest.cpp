@@ -337,7 +337,10 @@ TEST (EventFeed, ConcurrentReadersNeverSeeATornEvent)
     }
 
     // Event i opens, closes and becomes pending; closing it stores event i - 1.
-    for (int i = 0; i <= numEvents; ++i)
+    // Keeps writing until the readers have read enough whole events, within a bound.
+    int i = 0;
+
+    for (; i <= numEvents || (goodReads.load() < 50 && i < 50 * numEvents); ++i)
     {
         tracker.active = true;
         tracker.current.start = (double) i;
@@ -366,10 +369,11 @@ TEST (EventFeed, ConcurrentReadersNeverSeeATornEvent)
         reader.join();
 
     EXPECT_EQ (tornReads.load(), 0);
+    EXPECT_GT (goodReads.load(), 0);
 
     // Everything is readable once the writer has stopped.
     PublishedEvent last;
-    ASSERT_TRUE (feed.readEvent (1, numEvents - 1, last));
+    ASSERT_TRUE (feed.readEvent (1, (std::uint64_t) i - 2, last));
     EXPECT_TRUE (consistent (last));
 }
 } // namespace

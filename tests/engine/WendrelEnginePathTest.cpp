@@ -16,22 +16,6 @@ constexpr double rate = 48000.0;
 constexpr int latency = 191;
 constexpr int fadeSamples = 240; // 5 ms at 48 kHz
 
-EngineSettings essSettings (int style, bool live, float range = 6.0f)
-{
-    EngineSettings s;
-    s.style = style;
-    s.live = live;
-    s.range = range;
-    s.absoluteThreshold = true;
-    s.absThreshold = -60.0f;
-    return s;
-}
-
-std::vector<float> voiceWithHiss (int n, float hissRms = 0.1f)
-{
-    return add (vowel (n, rate), hiss (n, rate, 4000.0, 11500.0, hissRms));
-}
-
 double smoothstep (double x)
 {
     const auto y = std::clamp (x, 0.0, 1.0);
@@ -199,6 +183,40 @@ TEST (WendrelEnginePaths, ToggleBackDuringAFadeEndsOnTheRequestedPath)
     h.run (x, nullptr, 5088, 9600 - 5088);
     EXPECT_FALSE (h.engine->live);
     EXPECT_EQ (h.engine->crossfadeState, 0);
+}
+
+// Mid Focus in Precise delays the untouched side; after a round trip through Live
+// that delay must not replay the side from before the first switch.
+TEST (WendrelEnginePaths, ReturnToPreciseNeverReplaysTheOldSide)
+{
+    const int n = 48000, toLiveAt = 14400, sideEndsAt = toLiveAt + 480, backAt = 28800;
+    const auto mid = vowel (n, rate);
+    std::vector<float> left (n), right (n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto side = i < sideEndsAt ? 0.3f * (float) std::sin (twoPi * 440.0 * i / rate) : 0.0f;
+        left[(size_t) i] = mid[(size_t) i] + side;
+        right[(size_t) i] = mid[(size_t) i] - side;
+    }
+
+    EngineHarness h;
+    h.settings = essSettings (1, false);
+    h.settings.stereoMode = 1;
+    h.prepare();
+    h.run (left, &right, 0, toLiveAt);
+    h.settings.live = true;
+    h.run (left, &right, toLiveAt, backAt - toLiveAt);
+    h.settings.live = false;
+    h.run (left, &right, backAt, n - backAt);
+
+    ASSERT_FALSE (h.engine->live);
+    float worstSide = 0.0f;
+
+    for (int i = backAt; i < n; ++i)
+        worstSide = std::max (worstSide, std::abs (left[(size_t) i] - right[(size_t) i]));
+
+    EXPECT_LT (worstSide, 1.0e-6f);
 }
 
 //==============================================================================
@@ -444,6 +462,13 @@ TEST (WendrelEnginePaths, EveryRateAndBlockSizeGivesFiniteBoundedOutput)
 
     for (const double sr : { 22050.0, 32000.0, 44100.0, 88200.0, 96000.0, 192000.0 })
     {
+        const int n = (int) (sr * 0.25);
+        const auto source = add (vowel (n, sr), hiss (n, sr, 3000.0, sr * 0.45, 0.2f));
+        float peakIn = 0.0f;
+
+        for (auto v : source)
+            peakIn = std::max (peakIn, std::abs (v));
+
         for (const auto band : { Band { 4500.0f, 10000.0f }, Band { 16000.0f, 20000.0f }, Band { 12000.0f, 2000.0f } })
         {
             for (const auto& path : { std::pair { 2, false }, std::pair { 0, true }, std::pair { 1, true } })
@@ -459,17 +484,11 @@ TEST (WendrelEnginePaths, EveryRateAndBlockSizeGivesFiniteBoundedOutput)
                 h.pieceSize = sr > 50000.0 ? 48 : 1 + (int) (sr / 10000.0);
                 h.prepare (sr, h.blockSize);
 
-                const int n = (int) (sr * 0.25);
-                auto left = add (vowel (n, sr), hiss (n, sr, 3000.0, sr * 0.45, 0.2f));
+                auto left = source;
                 auto right = left;
 
                 for (auto& v : right)
                     v *= -0.7f;
-
-                float peakIn = 0.0f;
-
-                for (auto v : left)
-                    peakIn = std::max (peakIn, std::abs (v));
 
                 h.runAll (left, &right);
                 float peakOut = 0.0f;

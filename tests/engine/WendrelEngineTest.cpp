@@ -19,24 +19,6 @@ double dbToGain (double db)
     return std::pow (10.0, db / 20.0);
 }
 
-// Settings under which a loud hiss is always fully over the threshold, so that
-// the command is the depth the detector wants, capped at the range.
-EngineSettings essSettings (int style, bool live, float range = 6.0f)
-{
-    EngineSettings s;
-    s.style = style;
-    s.live = live;
-    s.range = range;
-    s.absoluteThreshold = true;
-    s.absThreshold = -60.0f;
-    return s;
-}
-
-std::vector<float> voiceWithHiss (int n, float hissRms = 0.1f, std::uint32_t seed = 1234)
-{
-    return add (vowel (n, rate), hiss (n, rate, 4000.0, 11500.0, hissRms, seed));
-}
-
 // Cut of a flat spectrum between loHz and hiHz by the Live band split at a depth of
 // reductionDb. Its fourth-order Linkwitz-Riley parts are all in phase, so the
 // magnitude is g * b + (1 - b) with b the band part's magnitude (bilinear-warped).
@@ -301,8 +283,15 @@ TEST (WendrelEngine, SidesWithOneChannelReducesNothing)
         // Live runs the split as an all-pass; compare levels there, samples in Precise.
         if (live)
         {
-            EXPECT_NEAR (powerRatioDb (bandPower (x, 8000, 16000, rate, 100.0, 20000.0),
-                                       bandPower (in, 8000, 16000, rate, 100.0, 20000.0)), 0.0, 0.1);
+            double outEnergy = 0.0, inEnergy = 0.0;
+
+            for (size_t i = 8000; i < x.size(); ++i)
+            {
+                outEnergy += (double) x[i] * x[i];
+                inEnergy += (double) in[i] * in[i];
+            }
+
+            EXPECT_NEAR (powerRatioDb (outEnergy, inEnergy), 0.0, 0.1);
         }
         else
         {
@@ -396,6 +385,35 @@ TEST (WendrelEngine, ChannelLinkDecidesHowFarEachChannelFollowsItsOwnLevel)
     EXPECT_NEAR (unlinked.rightCut, unlinked.command + rightUnder, 0.8);
     EXPECT_NEAR (half.leftCut, half.command + 0.5 * leftOver, 0.8);
     EXPECT_NEAR (half.rightCut, half.command + 0.5 * rightUnder, 0.8);
+}
+
+// From 99.5 % on both channels get the same mask: a channel at exactly half the
+// other's level (a power of two, so every step scales exactly) comes out at half.
+TEST (WendrelEngine, ChannelLinkFrom99Point5PercentAppliesOneMaskToBoth)
+{
+    for (const auto link : { 99.5f, 100.0f, 99.4f })
+    {
+        EngineHarness h;
+        h.settings = essSettings (2, false, 12.0f);
+        h.settings.channelLink = link;
+        h.prepare();
+
+        auto left = voiceWithHiss (24000);
+        std::vector<float> right (left.size());
+
+        for (size_t i = 0; i < left.size(); ++i)
+            right[i] = 0.5f * left[i];
+
+        h.runAll (left, &right);
+        ASSERT_GT (h.meanCommandOverLastBlocks (20), 1.0f);
+
+        bool identicalShape = true;
+
+        for (size_t i = 0; i < left.size(); ++i)
+            identicalShape = identicalShape && right[i] == 0.5f * left[i];
+
+        EXPECT_EQ (identicalShape, link >= 99.5f) << "link " << link;
+    }
 }
 
 TEST (WendrelEngine, UnlinkedChannelsNeverExceedTheRange)

@@ -8,7 +8,7 @@
 namespace
 {
 using namespace drovel3::glass;
-using namespace drovel3::glass::testing;
+using namespace drovel3::glass::test;
 
 const juce::Colour accent { 0xffff4a2bu };
 const juce::Colour accentHi { 0xffff7861u };

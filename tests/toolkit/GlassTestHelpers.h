@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace drovel3::glass::testing
+namespace drovel3::glass::test
 {
 inline float nonNeg (float v) { return v > 0.0f ? v : 0.0f; }
 
@@ -131,4 +131,4 @@ inline juce::Image solidImage (int w, int h, juce::Colour c)
     g.fillAll (c);
     return img;
 }
-} // namespace drovel3::glass::testing
+} // namespace drovel3::glass::test

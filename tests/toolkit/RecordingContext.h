@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace drovel3::glass::testing
+namespace drovel3::glass::test
 {
 // A graphics context that renders into an image like the software renderer and
 // also records every fill, clip and layer call, with the fill and transform in
@@ -22,7 +22,8 @@ public:
         saveState,
         restoreState,
         beginLayer,
-        endLayer
+        endLayer,
+        drawGlyph
     };
 
     struct Op
@@ -45,10 +46,12 @@ public:
     std::vector<Op> ops;
 
     // Only the fills (paths, rectangles, images), in order.
-    std::vector<Op> fills() const
+    std::vector<Op> fills() const { return fillsOf (ops); }
+
+    static std::vector<Op> fillsOf (const std::vector<Op>& list)
     {
         std::vector<Op> result;
-        for (const auto& op : ops)
+        for (const auto& op : list)
             if (op.kind == Kind::fillPath || op.kind == Kind::fillRect || op.kind == Kind::fillRectList
                 || op.kind == Kind::drawImage)
                 result.push_back (op);
@@ -111,7 +114,11 @@ public:
         state().fill = f;
         renderer.setFill (f);
     }
-    void setOpacity (float o) override { renderer.setOpacity (o); }
+    void setOpacity (float o) override
+    {
+        state().fill.setOpacity (o);
+        renderer.setOpacity (o);
+    }
     void setInterpolationQuality (juce::Graphics::ResamplingQuality q) override { renderer.setInterpolationQuality (q); }
     void fillRect (const juce::Rectangle<int>& r, bool replace) override
     {
@@ -145,7 +152,11 @@ public:
     void drawLine (const juce::Line<float>& l) override { renderer.drawLine (l); }
     void setFont (const juce::Font& f) override { renderer.setFont (f); }
     const juce::Font& getFont() override { return renderer.getFont(); }
-    void drawGlyph (int glyph, const juce::AffineTransform& t) override { renderer.drawGlyph (glyph, t); }
+    void drawGlyph (int glyph, const juce::AffineTransform& t) override
+    {
+        record (Kind::drawGlyph).transform = t.followedBy (state().transform);
+        renderer.drawGlyph (glyph, t);
+    }
     bool drawTextLayout (const juce::AttributedString& s, const juce::Rectangle<float>& r) override
     {
         return renderer.drawTextLayout (s, r);
@@ -169,4 +180,4 @@ private:
     juce::LowLevelGraphicsSoftwareRenderer renderer;
     std::vector<State> states;
 };
-} // namespace drovel3::glass::testing
+} // namespace drovel3::glass::test

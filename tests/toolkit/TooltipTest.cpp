@@ -3,6 +3,7 @@
 #include "toolkit/TooltipHost.h"
 
 #include "MiscTestSupport.h"
+#include "tests/support/SettingsSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -25,56 +26,7 @@ const juce::String emDash (juce::CharPointer_UTF8 ("\xe2\x80\x94"));
 const juce::String bandEdgeTip = "BAND EDGE " + emDash
                                + " drag to move this edge of the detection band; Shift = fine, double-click resets";
 
-// HOME points at a fresh folder while the object lives, so the shared settings
-// land in "<HOME>/Tesmar Audio/TesmarUI.settings" and the real ones stay untouched.
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-    {
-        if (const char* h = std::getenv ("HOME"))
-            previous = h;
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("tooltip-host-test", {}, false);
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~TemporaryHome()
-    {
-        if (previous)
-            ::setenv ("HOME", previous->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
-        folder.deleteRecursively();
-    }
-
-    juce::File settingsFile() const { return folder.getChildFile ("Tesmar Audio/TesmarUI.settings"); }
-
-    // What the file on disk holds for a key; empty when absent.
-    juce::String stored (const juce::String& key) const
-    {
-        if (auto xml = juce::parseXML (settingsFile()))
-            for (auto* e : xml->getChildWithTagNameIterator ("VALUE"))
-                if (e->getStringAttribute ("name") == key)
-                    return e->getStringAttribute ("val");
-        return {};
-    }
-
-    void write (const juce::String& key, const juce::String& value) const
-    {
-        juce::XmlElement root ("PROPERTIES");
-        auto* e = root.createNewChildElement ("VALUE");
-        e->setAttribute ("name", key);
-        e->setAttribute ("val", value);
-        settingsFile().getParentDirectory().createDirectory();
-        root.writeTo (settingsFile());
-    }
-
-private:
-    juce::File folder;
-    std::optional<std::string> previous;
-};
+using TemporaryHome = wendrel::test::SettingsSandbox;
 
 // What the editor does when it builds its host.
 std::unique_ptr<TooltipHost> makeHost (juce::Component& editor)
@@ -294,7 +246,7 @@ TEST (TooltipHost, WithoutASettingsFileTooltipsAreOnAndUpdatesTicked)
 
     menu[3].action();
     EXPECT_EQ (shortcutRuns, 1);
-    EXPECT_FALSE (home.settingsFile().exists()); // reading and building the menu writes nothing
+    EXPECT_FALSE (home.getSettingsFile().exists()); // reading and building the menu writes nothing
 }
 
 TEST (TooltipHost, ShowTooltipsTogglesTheWindowAndIsRememberedForTheNextEditor)
@@ -308,17 +260,17 @@ TEST (TooltipHost, ShowTooltipsTogglesTheWindowAndIsRememberedForTheNextEditor)
         entries (optionsMenu (*host))[1].action();
         EXPECT_FALSE (host->areTooltipsEnabled());
         EXPECT_EQ (editor.getNumChildComponents(), 0);
-        EXPECT_EQ (home.stored ("showTooltips"), "0"); // saved at once
+        EXPECT_EQ (home.readStored ("showTooltips"), "0"); // saved at once
 
         // The menu now shows it unticked; choosing it again turns tooltips back on.
         const auto menu = entries (optionsMenu (*host));
         EXPECT_FALSE (menu[1].ticked);
         menu[1].action();
         EXPECT_TRUE (host->areTooltipsEnabled());
-        EXPECT_EQ (home.stored ("showTooltips"), "1");
+        EXPECT_EQ (home.readStored ("showTooltips"), "1");
 
         entries (optionsMenu (*host))[1].action();
-        EXPECT_EQ (home.stored ("showTooltips"), "0");
+        EXPECT_EQ (home.readStored ("showTooltips"), "0");
     }
 
     // A new editor, after the old one and its hold on the settings are gone.
@@ -338,23 +290,23 @@ TEST (TooltipHost, CheckForUpdatesWritesTheOppositeOfTheTickShown)
     const auto stale = entries (optionsMenu (*host)); // built before any change
     ASSERT_TRUE (first[2].ticked);
     first[2].action();
-    EXPECT_EQ (home.stored ("checkForUpdates"), "0");
+    EXPECT_EQ (home.readStored ("checkForUpdates"), "0");
     EXPECT_FALSE (host->getSettings()->getBool ("checkForUpdates"));
     EXPECT_TRUE (host->areTooltipsEnabled()); // nothing else changes
 
     const auto second = entries (optionsMenu (*host));
     EXPECT_FALSE (second[2].ticked);
     second[2].action();
-    EXPECT_EQ (home.stored ("checkForUpdates"), "1");
+    EXPECT_EQ (home.readStored ("checkForUpdates"), "1");
 
     stale[2].action(); // still the opposite of what that menu showed
-    EXPECT_EQ (home.stored ("checkForUpdates"), "0");
+    EXPECT_EQ (home.readStored ("checkForUpdates"), "0");
 }
 
 TEST (TooltipHost, StoredSettingsAreReadWhenTheEditorIsBuilt)
 {
     TemporaryHome home;
-    home.write ("showTooltips", "0");
+    home.writeSettings ({ { "showTooltips", "0" } });
     juce::Component editor;
     auto host = makeHost (editor);
     EXPECT_FALSE (host->areTooltipsEnabled());
@@ -387,7 +339,7 @@ TEST (TooltipHost, EditorsShareOneSettingsObjectUntilTheLastLetsGo)
     hostB.reset();
 
     // Both gone: the next editor gets a fresh object that reads the file again.
-    home.write ("showTooltips", "1");
+    home.writeSettings ({ { "showTooltips", "1" } });
     juce::Component c;
     auto hostC = makeHost (c);
     EXPECT_TRUE (hostC->areTooltipsEnabled());
@@ -411,8 +363,8 @@ TEST (TooltipHost, MenuActionsDoNothingOnceTheEditorOrTheHostIsGone)
         EXPECT_TRUE (host->areTooltipsEnabled());
     }
     EXPECT_EQ (shortcutRuns, 0);
-    EXPECT_EQ (home.stored ("showTooltips"), juce::String());
-    EXPECT_EQ (home.stored ("checkForUpdates"), juce::String());
+    EXPECT_EQ (home.readStored ("showTooltips"), juce::String());
+    EXPECT_EQ (home.readStored ("checkForUpdates"), juce::String());
 
     // The host is gone while the editor lives on.
     juce::Component editor;
@@ -422,8 +374,8 @@ TEST (TooltipHost, MenuActionsDoNothingOnceTheEditorOrTheHostIsGone)
     }
     menu[1].action();
     menu[2].action();
-    EXPECT_EQ (home.stored ("showTooltips"), juce::String());
-    EXPECT_EQ (home.stored ("checkForUpdates"), juce::String());
+    EXPECT_EQ (home.readStored ("showTooltips"), juce::String());
+    EXPECT_EQ (home.readStored ("checkForUpdates"), juce::String());
     EXPECT_EQ (editor.getNumChildComponents(), 0);
 
     // An empty function is not called.
@@ -527,15 +479,15 @@ TEST (TooltipHost, ItemsOfARealMenuRunTheirActions)
     const auto countShortcuts = [&] { ++shortcutRuns; };
 
     chooseWithKeys (editor, *host, 2, countShortcuts); // "Check for updates"
-    EXPECT_EQ (home.stored ("checkForUpdates"), "0");
+    EXPECT_EQ (home.readStored ("checkForUpdates"), "0");
     EXPECT_TRUE (host->areTooltipsEnabled());
 
     chooseWithKeys (editor, *host, 1, countShortcuts); // "Show tooltips"
-    EXPECT_EQ (home.stored ("showTooltips"), "0");
+    EXPECT_EQ (home.readStored ("showTooltips"), "0");
     EXPECT_FALSE (host->areTooltipsEnabled());
 
     chooseWithKeys (editor, *host, 3, countShortcuts); // "Keyboard shortcuts…"
     EXPECT_EQ (shortcutRuns, 1);
-    EXPECT_EQ (home.stored ("checkForUpdates"), "0");
+    EXPECT_EQ (home.readStored ("checkForUpdates"), "0");
 }
 } // namespace

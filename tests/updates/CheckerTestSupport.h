@@ -3,7 +3,7 @@
 #include "updates/Checker.h"
 
 #include "LocalHttpServer.h"
-#include "SettingsSandbox.h"
+#include "tests/support/SettingsSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 
 namespace tesmar::updates::test
 {
+using wendrel::test::SettingsSandbox;
+
 // A checker in a settings sandbox, with clocks and jitter under the test's control.
 class CheckerTest : public ::testing::Test
 {

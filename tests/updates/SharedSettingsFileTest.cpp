@@ -1,6 +1,6 @@
 #include "toolkit/SharedSettingsFile.h"
 
-#include "SettingsSandbox.h"
+#include "tests/support/SettingsSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace
 {
 using drovel3::ui::detail::SharedSettingsFile;
-using tesmar::updates::test::SettingsSandbox;
+using wendrel::test::SettingsSandbox;
 
 TEST (SharedSettingsFile, StorageOptionsAreTheToolkitsOwn)
 {

@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <string>
 
-namespace tesmar::updates::test
+namespace wendrel::test
 {
 // Points HOME at a fresh temporary folder for the life of the object, so that the
 // shared settings file ($HOME/Tesmar Audio/TesmarUI.settings on Linux) never
@@ -83,4 +83,4 @@ private:
     bool hadHome = false;
     std::string oldHome;
 };
-} // namespace tesmar::updates::test
+} // namespace wendrel::test
