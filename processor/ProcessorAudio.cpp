@@ -53,6 +53,7 @@ void WendrelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
 
     dryPower = wetPower = 1.0e-12;
     levelMatchCoeff = static_cast<float> (std::exp (-1.0 / (0.4 * newSampleRate)));
+    levelMatchBlockLength = -1;
 
     const juce::dsp::ProcessSpec spec { newSampleRate,
                                         static_cast<juce::uint32> (std::max (2 * maximumExpectedSamplesPerBlock, 4096)),
@@ -69,6 +70,26 @@ void WendrelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     }
 
     setLatencySamples (latencyForMode());
+}
+
+std::pair<float, float> WendrelAudioProcessor::MaskTimes::get (float speed, float attackTrim, float releaseTrim, bool legacy) noexcept
+{
+    if (speed == lastSpeed && attackTrim == lastAttackTrim && releaseTrim == lastReleaseTrim && legacy == lastLegacy)
+        return { attackMs, releaseMs };
+
+    lastSpeed = speed;
+    lastAttackTrim = attackTrim;
+    lastReleaseTrim = releaseTrim;
+    lastLegacy = legacy;
+
+    // Speed scales both times, the trims each one; older states keep the
+    // narrower limits they were made with.
+    const auto speedScale = std::pow (2.0f, -speed / 50.0f);
+    attackMs = 0.8f * speedScale * std::pow (2.0f, attackTrim / 50.0f);
+    releaseMs = 10.0f * speedScale * std::pow (2.0f, releaseTrim / 50.0f);
+    attackMs = legacy ? std::clamp (attackMs, 0.2f, 2.0f) : std::clamp (attackMs, 0.2f, 3.2f);
+    releaseMs = legacy ? std::clamp (releaseMs, 4.0f, 30.0f) : std::clamp (releaseMs, 2.5f, 40.0f);
+    return { attackMs, releaseMs };
 }
 
 engine::EngineSettings WendrelAudioProcessor::makeEngineSettings() const noexcept
@@ -133,14 +154,7 @@ void WendrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     const auto settings = makeEngineSettings();
 
-    // Mask times in ms: Speed scales both, the trims each one; older states keep
-    // the narrower limits they were made with.
-    const auto speedScale = std::pow (2.0f, -settings.speed / 50.0f);
-    auto attackMs = 0.8f * speedScale * std::pow (2.0f, settings.attackTrim / 50.0f);
-    auto releaseMs = 10.0f * speedScale * std::pow (2.0f, settings.releaseTrim / 50.0f);
-    attackMs = settings.legacyState ? std::clamp (attackMs, 0.2f, 2.0f) : std::clamp (attackMs, 0.2f, 3.2f);
-    releaseMs = settings.legacyState ? std::clamp (releaseMs, 4.0f, 30.0f) : std::clamp (releaseMs, 2.5f, 40.0f);
-
+    const auto [attackMs, releaseMs] = maskTimes.get (settings.speed, settings.attackTrim, settings.releaseTrim, settings.legacyState);
     engine.setSettings (settings, attackMs, releaseMs);
 
     if (listen == 1 || listen == 2)
@@ -186,6 +200,13 @@ void WendrelAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
         monoScratch[static_cast<size_t> (i)] = 0.5f * (wetL[i] + wetR[i]);
     outputFifo.push (monoScratch.data(), length);
 
+    // Position in the delay lines of sample i, stepped instead of divided per sample.
+    int delayPos = delayWritePos;
+    const float* dryIn[2] = { dryBuffer.getReadPointer (0), dryBuffer.getReadPointer (1) };
+    float* lines[2] = { delayLines[0].data(), delayLines[1].data() };
+    const auto channelScale = 1.0f / static_cast<float> (numChannels);
+    double drySquares = 0.0, wetSquares = 0.0;
+
     for (int i = 0; i < length; ++i)
     {
         const auto trim = outputGainSmoother.getNextValue();
@@ -196,24 +217,28 @@ void WendrelAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
         for (int ch = 0; ch < numChannels; ++ch)
         {
             const auto line = static_cast<size_t> (std::min (ch, 1));
-            auto dry = dryBuffer.getSample (static_cast<int> (line), i);
+            auto dry = dryIn[line][i];
             if (delayLength > 0)
-                std::swap (dry, delayLines[line][static_cast<size_t> ((delayWritePos + i) % delayLength)]);
+                std::swap (dry, lines[line][delayPos]);
 
             const auto wet = channels[ch][i];
             drySum += dry;
-            sums.drySquares += static_cast<double> (dry) * dry;
+            drySquares += static_cast<double> (dry) * dry;
             const auto trimmedWet = static_cast<double> (trim * wet);
-            sums.wetSquares += trimmedWet * trimmedWet;
+            wetSquares += trimmedWet * trimmedWet;
 
             channels[ch][i] = listenOutput (listen, ch, dry, wet, removed[line][i], trim, mix, match);
         }
 
-        monoScratch[static_cast<size_t> (i)] = drySum / static_cast<float> (numChannels);
+        monoScratch[static_cast<size_t> (i)] = drySum * channelScale;
+        if (delayLength > 0 && ++delayPos == delayLength)
+            delayPos = 0;
     }
 
     if (delayLength > 0)
-        delayWritePos = (delayWritePos + length) % delayLength;
+        delayWritePos = delayPos;
+    sums.drySquares += drySquares;
+    sums.wetSquares += wetSquares;
 
     inputFifo.push (monoScratch.data(), length);
     for (int i = 0; i < length; ++i)
@@ -242,7 +267,13 @@ void WendrelAudioProcessor::matchLevels (const LevelSums& sums, int numChannels,
 {
     // A one-pole average of both powers with a 0.4 s time constant whatever the block size.
     const auto n = static_cast<double> (std::max (1, numChannels * numSamples));
-    const auto a = static_cast<double> (1.0f - std::pow (levelMatchCoeff, static_cast<float> (numSamples)));
+    // The block length rarely changes, so its smoothing factor is kept.
+    if (numSamples != levelMatchBlockLength)
+    {
+        levelMatchBlockLength = numSamples;
+        levelMatchBlockFactor = static_cast<double> (1.0f - std::pow (levelMatchCoeff, static_cast<float> (numSamples)));
+    }
+    const auto a = levelMatchBlockFactor;
     dryPower += (sums.drySquares / n - dryPower) * a;
     wetPower += (sums.wetSquares / n - wetPower) * a;
 

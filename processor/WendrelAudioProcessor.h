@@ -11,6 +11,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace wendrel
@@ -113,6 +115,17 @@ private:
         double wetSquares = 0.0;
     };
 
+    // Mask attack and release times in ms from Speed and the trims, recomputed
+    // only when one of them changes.
+    struct MaskTimes
+    {
+        std::pair<float, float> get (float speed, float attackTrim, float releaseTrim, bool legacy) noexcept;
+
+        float lastSpeed = std::numeric_limits<float>::quiet_NaN(), lastAttackTrim = 0.0f, lastReleaseTrim = 0.0f;
+        bool lastLegacy = false;
+        float attackMs = 0.8f, releaseMs = 10.0f;
+    };
+
     int latencyForMode() const;
     void writeParameterValuesIntoTree();
     wendrel::engine::EngineSettings makeEngineSettings() const noexcept;
@@ -141,6 +154,9 @@ private:
     double dryPower = 1.0e-12;
     double wetPower = 1.0e-12;
     float levelMatchCoeff = 0.999f;
+    int levelMatchBlockLength = -1;      // block length levelMatchBlockFactor was made for
+    double levelMatchBlockFactor = 0.0;  // 1 - levelMatchCoeff ^ block length
+    MaskTimes maskTimes;
     // Listen filters, one per channel: low-pass at "bandLo", high-pass at "bandLo",
     // low-pass at "bandHi", high-pass at "bandHi".
     std::array<juce::dsp::LinkwitzRileyFilter<float>, 2> voiceLowPass, bandHighPass, bandLowPass, voiceHighPass;
