@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs, then builds and runs every test: the plain build,
-# the AddressSanitizer + UndefinedBehaviorSanitizer build and the ThreadSanitizer
-# build of the lock-free hand-offs, then the bounded fuzzing runs.
+# the ThreadSanitizer build of the lock-free hand-offs, the bounded fuzzing runs,
+# and last the AddressSanitizer + UndefinedBehaviorSanitizer build of every test.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -15,11 +15,6 @@ run_ctest() # build-dir [ctest args...]
 echo "== Release build and tests"
 "$root/scripts/build.sh" "$root/build"
 run_ctest "$root/build"
-
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
-"$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DWENDREL_SANITIZERS=address,undefined -DWENDREL_BUILD_BENCHMARKS=OFF
-UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$root/build-asan"
 
 echo "== ThreadSanitizer build: the lock-free hand-offs and the update checker's threads"
 "$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -35,3 +30,8 @@ cmake --build "$fuzz" -j "$(nproc)" --target tesmar_preset_reader_fuzzer
 mkdir -p "$fuzz/preset-corpus"
 "$fuzz/presets/fuzz/tesmar_preset_reader_fuzzer" -max_total_time=60 -max_len=4096 -timeout=10 \
     -rss_limit_mb=2048 "$fuzz/preset-corpus" "$root/presets/fuzz/corpus"
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
+"$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DWENDREL_SANITIZERS=address,undefined -DWENDREL_BUILD_BENCHMARKS=OFF
+UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$root/build-asan"
