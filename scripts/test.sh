@@ -20,16 +20,20 @@ echo "== ThreadSanitizer build: the lock-free hand-offs and the update checker's
 "$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DWENDREL_SANITIZERS=thread -DWENDREL_BUILD_BENCHMARKS=OFF
 TSAN_OPTIONS=halt_on_error=1 run_ctest "$root/build-tsan" \
-    -R 'EventFeed|SampleFifo|CaptureRing|Checker|Watchdog|SharedSettings'
+    -R 'EventFeed|SampleFifo|CaptureRing|ABSnapshots|Checker|Watchdog|SharedSettings'
 
-echo "== Bounded fuzzing of the preset reader"
+echo "== Bounded fuzzing of the preset reader and of state loading"
 fuzz="$root/build-fuzz"
 CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DWENDREL_BUILD_FUZZERS=ON -DWENDREL_BUILD_TESTS=OFF -DWENDREL_BUILD_BENCHMARKS=OFF
-cmake --build "$fuzz" -j "$(nproc)" --target tesmar_preset_reader_fuzzer
-mkdir -p "$fuzz/preset-corpus"
+    -DWENDREL_SANITIZERS=address,fuzzer-no-link -DWENDREL_BUILD_FUZZERS=ON \
+    -DWENDREL_BUILD_TESTS=OFF -DWENDREL_BUILD_BENCHMARKS=OFF
+cmake --build "$fuzz" -j "$(nproc)" --target tesmar_preset_reader_fuzzer wendrel_state_fuzzer
+mkdir -p "$fuzz/preset-corpus" "$fuzz/state-corpus"
 "$fuzz/presets/fuzz/tesmar_preset_reader_fuzzer" -max_total_time=60 -max_len=4096 -timeout=10 \
-    -rss_limit_mb=2048 "$fuzz/preset-corpus" "$root/presets/fuzz/corpus"
+    -rss_limit_mb=2048 -artifact_prefix="$fuzz/" "$fuzz/preset-corpus" "$root/presets/fuzz/corpus"
+"$fuzz/processor/fuzz/wendrel_state_fuzzer" -max_total_time=60 -max_len=8192 -timeout=10 \
+    -rss_limit_mb=2048 -artifact_prefix="$fuzz/" "$fuzz/state-corpus" \
+    "$root/tests/processor/fixtures" "$root/processor/fuzz/regressions"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build and tests"
 "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
