@@ -83,9 +83,13 @@ void SpectralFrameProcessor::runFrame() noexcept
     for (size_t i = 0; i < static_cast<size_t> (windowSize); ++i)
         data[i] = input[i] * window[i];
 
-    std::fill (fftBuffer.begin() + windowSize, fftBuffer.end(), 0.0f);
+    // Only the transform's input needs its zero padding; the rest of the buffer is
+    // where the spectrum goes.
+    std::fill (fftBuffer.begin() + windowSize, fftBuffer.begin() + fftSize, 0.0f);
 
-    fft.performRealOnlyForwardTransform (data, false);
+    // The callbacks read and write bins 0 to 128 only, and both inverse transforms
+    // rebuild the mirrored half from them, so the forward one need not write it.
+    fft.performRealOnlyForwardTransform (data, true);
 
     if (frameCallback)
         frameCallback (data);
