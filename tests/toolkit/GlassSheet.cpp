@@ -1,4 +1,5 @@
 #include "GlassSheet.h"
+#include "GrabFocus.h"
 
 #include "toolkit/GlassChipPainters.h"
 #include "toolkit/GlassLookAndFeel.h"
@@ -51,18 +52,7 @@ struct Host
 
     bool focus (juce::Component& c)
     {
-        if (! top.isOnDesktop())
-            return false;
-
-        c.setWantsKeyboardFocus (true);
-        for (int tries = 0; tries < 100; ++tries)
-        {
-            c.grabKeyboardFocus();
-            if (c.hasKeyboardFocus (false))
-                return true;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
-        return false;
+        return top.isOnDesktop() && drovel3::glass::test::grabFocus (c);
     }
 
     void unfocus()

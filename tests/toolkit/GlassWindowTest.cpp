@@ -4,6 +4,7 @@
 
 #include "GlassSheet.h"
 #include "GlassTestHelpers.h"
+#include "GrabFocus.h"
 
 #include <gtest/gtest.h>
 
@@ -51,21 +52,7 @@ struct FocusWindow
         top.setLookAndFeel (nullptr);
     }
 
-    // Other programs on the same display may hold the input focus for a moment:
-    // retry, and check the drawing right after a grab succeeds, before any more
-    // events are dispatched.
-    bool focus (juce::Component& c)
-    {
-        c.setWantsKeyboardFocus (true);
-        for (int tries = 0; tries < 100; ++tries)
-        {
-            c.grabKeyboardFocus();
-            if (c.hasKeyboardFocus (false))
-                return true;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-        }
-        return false;
-    }
+    bool focus (juce::Component& c) { return drovel3::glass::test::grabFocus (c); }
 
     juce::Component top;
 };
