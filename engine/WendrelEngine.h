@@ -3,6 +3,7 @@
 #include "engine/DetectorChain.h"
 #include "engine/EngineSettings.h"
 #include "engine/EventFeed.h"
+#include "engine/LinkwitzRileyFilter.h"
 #include "engine/SpectralFrameProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -67,7 +68,7 @@ public:
     std::int32_t liveStyle = 2;      // 0 the shelf, 1 or 2 the band split
     std::int32_t pendingLiveStyle = 2;
     juce::IIRFilter shelves[2];
-    juce::dsp::LinkwitzRileyFilter<float> bandSplit[numBandSplitFilters][2];
+    LinkwitzRileyFilter bandSplit[numBandSplitFilters][2];
     std::vector<float> detectorInput, processedPart, otherPart, removedPart;
     std::vector<float> otherDelay;
     std::int32_t otherDelayIndex = 0;

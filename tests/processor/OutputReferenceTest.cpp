@@ -79,9 +79,9 @@ TEST (OutputReference, EveryModeSoundsAsBefore)
     ASSERT_EQ (data.getSize(), all.size() * perCombination * sizeof (float));
     const auto* reference = static_cast<const float*> (data.getData());
 
-    // Reordered arithmetic (another FFT algorithm, fused loops) may move a sample by a
-    // few units in the last place of the loudest sample; anything audible is far larger.
-    constexpr float tolerance = 2.0e-6f;
+    // Reordered arithmetic (another FFT algorithm) moves a sample by a unit or two in
+    // the last place (6e-8 seen); anything audible is orders of magnitude larger.
+    constexpr float tolerance = 1.0e-6f;
     for (size_t i = 0; i < all.size(); ++i)
     {
         const auto out = render (all[i]);
