@@ -20,6 +20,13 @@ namespace tesmar::files
 namespace detail
 {
     std::atomic<std::uint64_t> tempFileCounter { 0 };
+
+    const ReplaceOperations systemReplaceOperations {
+        [] (const std::filesystem::path& from, const std::filesystem::path& to) noexcept
+        { return ::rename (from.c_str(), to.c_str()) == 0; },
+        [] (int milliseconds) { std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds)); }
+    };
+    ReplaceOperations replaceOperations = systemReplaceOperations;
 }
 
 namespace
@@ -96,7 +103,7 @@ namespace
 
     bool renameOver (const std::filesystem::path& from, const std::filesystem::path& to) noexcept
     {
-        return ::rename (from.c_str(), to.c_str()) == 0;
+        return detail::replaceOperations.rename (from, to);
     }
 
     // Puts the backup back only where nothing new has appeared in the meantime.
@@ -152,7 +159,7 @@ namespace
             }
 
             if (attempt < replaceRetrySleepsMs.size())
-                std::this_thread::sleep_for (std::chrono::milliseconds (replaceRetrySleepsMs[attempt]));
+                detail::replaceOperations.sleepMs (replaceRetrySleepsMs[attempt]);
         }
 
         // Last resort: move the old target aside, put the new file in, and put

@@ -63,6 +63,16 @@ namespace detail
     // in one atomic step; nothing else reads or writes it.
     extern std::atomic<std::uint64_t> tempFileCounter;
 
+    // The rename and the pause between replace attempts of atomicWriteFile. Tests swap
+    // them to count attempts and to make renames fail; nothing else changes them.
+    struct ReplaceOperations
+    {
+        bool (*rename) (const std::filesystem::path& from, const std::filesystem::path& to) noexcept;
+        void (*sleepMs) (int milliseconds);
+    };
+    extern ReplaceOperations replaceOperations;
+    extern const ReplaceOperations systemReplaceOperations;
+
     inline constexpr int maxTempNameAttempts = 64;
     inline constexpr std::size_t writeChunkBytes = 1048576;
 } // namespace detail

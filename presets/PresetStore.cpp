@@ -239,6 +239,13 @@ PresetResult PresetStore::load (std::string_view fileUtf8, Preset& out) const
     if (! resolve (fileUtf8, path))
         return { PresetResult::notInPresetFolders, messages::notInPresetFolders };
 
+    return loadResolvedPreset (path, product, out);
+}
+
+PresetResult loadResolvedPreset (const fs::path& path, const std::string& product, Preset& out)
+{
+    out = Preset {};
+
     if (! isRegularFile (path))
         return { PresetResult::fileMissing, messages::fileMissing };
 

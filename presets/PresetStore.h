@@ -42,6 +42,10 @@ public:
 
 bool entryLess (const Entry& a, const Entry& b);
 
+// What PresetStore::load does once resolve has accepted the path: the file may have
+// changed since, so its type and size are checked again and the read is bounded.
+PresetResult loadResolvedPreset (const std::filesystem::path& path, const std::string& product, Preset& out);
+
 // At most the first 4096 bytes of an existing regular file; false when nothing was read.
 bool readFileHead (const std::filesystem::path& path, std::string& out);
 } // namespace tesmar::presets

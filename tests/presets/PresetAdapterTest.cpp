@@ -6,6 +6,8 @@
 
 #include "TempFolder.h"
 
+#include "tests/toolkit/HostRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -132,8 +134,14 @@ TEST (PresetAdapter, ApplyIsAFullRecallThatLeavesExclusionsAlone)
     const auto before = valuesOf (target);
 
     UserPresetMenu menu (target.makeUserPresetAdapter());
+    feeltest::HostRecorder host (target);
     const auto result = menu.applyPreset (preset);
     ASSERT_TRUE (result.succeeded()) << result.message;
+
+    // A recall is no edit: the host hears each new value, but no gesture.
+    EXPECT_EQ (host.count (feeltest::HostEvent::begin), 0) << host.summary();
+    EXPECT_EQ (host.count (feeltest::HostEvent::end), 0) << host.summary();
+    EXPECT_GT (host.count (feeltest::HostEvent::set), 0) << host.summary();
 
     const auto after = valuesOf (target);
     const auto sourceValues = valuesOf (source);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace
@@ -232,6 +233,39 @@ TEST (PresetStore, LoadChecksAndReports)
     EXPECT_EQ (out.name, "Soft");
     ASSERT_EQ (out.params.size(), 1u);
     EXPECT_EQ (out.params[0].value, 0.25f);
+}
+
+// The two failures that need the file to change under the store: it vanished after
+// resolve accepted it (code 5), or it cannot be opened (code 4: no file handle left).
+TEST (PresetStore, LoadReportsAVanishedOrUnreadableFile)
+{
+    const TempFolder folder;
+    const auto file = folder / "Soft.tspreset";
+    writePresetFile (file, "Soft");
+    const PresetStore store ("Wndl", { folder.path().string() });
+
+    fs::path resolved;
+    ASSERT_TRUE (store.resolve (file.string(), resolved));
+    fs::remove (file);
+    Preset out { "X", "Y", {}, {} };
+    auto result = loadResolvedPreset (resolved, store.product, out);
+    EXPECT_EQ (result.code, 5);
+    EXPECT_EQ (result.message, "The preset file is missing.");
+    EXPECT_TRUE (out.name.empty());
+
+    writePresetFile (file, "Soft");
+    rlimit saved {};
+    ASSERT_EQ (::getrlimit (RLIMIT_NOFILE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0; // every open fails with EMFILE; open handles stay usable
+    ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &none), 0);
+    out = Preset { "X", "Y", {}, {} };
+    result = store.load (file.string(), out);
+    ::setrlimit (RLIMIT_NOFILE, &saved);
+    EXPECT_EQ (result.code, 4);
+    EXPECT_EQ (result.message, "Could not read the preset.");
+    EXPECT_TRUE (out.name.empty());
+    EXPECT_TRUE (store.load (file.string(), out).succeeded());
 }
 
 TEST (PresetStore, FirstExistingFolder)
