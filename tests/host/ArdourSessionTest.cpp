@@ -193,9 +193,6 @@ protected:
                         "WENDREL_SESSION_DIR=" + dir.getChildFile ("session").getFullPathName(),
                         "WENDREL_RESULTS=" + results.getFullPathName(),
                         "WENDREL_LENGTH=" + juce::String (length) };
-        if (juce::String (WENDREL_ARDOUR_PRELOAD).isNotEmpty())
-            environment.addArray (juce::StringArray { "LD_PRELOAD=" WENDREL_ARDOUR_PRELOAD,
-                                                      "ASAN_OPTIONS=detect_leaks=0:alloc_dealloc_mismatch=0" });
 
         ASSERT_TRUE (juce::File (WENDREL_ARDOUR_LUA).existsAsFile())
             << WENDREL_ARDOUR_LUA << " is missing: scripts/setup.sh installs Debian's ardour";
