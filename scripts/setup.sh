@@ -15,6 +15,9 @@ packages=(
   python3
   fonts-dejavu-core
   locales
+  # Debian's DAW for the headless host test: ardour7-lua, its dummy backend and
+  # ardour-vst3-scanner all come in this one package.
+  ardour
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
