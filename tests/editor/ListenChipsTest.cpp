@@ -42,6 +42,7 @@ struct Listen : public ::testing::Test
     {
         chips = std::make_unique<ListenChips> (listen);
         chips->setBounds (0, 0, 191, 56);
+        chips->setVisible (true); // as in the editor
         host.clear();
     }
 
