@@ -53,13 +53,15 @@ ListenChips::ListenChips (juce::RangedAudioParameter& listenParameter)
         chip.onReleased = [g = gesture, self = juce::Component::SafePointer<ListenChips> (this)] (bool outside,
                                                                                                   bool heldLong)
         {
+            // Copies first: ending can destroy the chips and this very callback.
             const auto keep = g;
+            const auto owner = self;
             keep->endAudition (outside, heldLong);
-            if (self == nullptr)
+            if (owner == nullptr)
                 return;
             const int now = keep->currentChoice();
-            for (size_t k = 0; k < self->chips.size(); ++k)
-                self->chips[k]->setToggleState (now == (int) k + 1, juce::dontSendNotification);
+            for (size_t k = 0; k < owner->chips.size(); ++k)
+                owner->chips[k]->setToggleState (now == (int) k + 1, juce::dontSendNotification);
         };
         chip.onCancelled = [g = gesture]
         {
