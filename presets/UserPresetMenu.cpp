@@ -172,7 +172,7 @@ juce::PopupMenu UserPresetMenu::buildEntrySubmenu (int idOffset) const
     juce::PopupMenu submenu;
 
     for (std::size_t i = 0; i < entries.size(); ++i)
-        submenu.addItem (firstLoadItemId + idOffset + static_cast<int> (i), fromUtf8 (entries[i].name), true, false);
+        submenu.addItem (firstItemId + idOffset + static_cast<int> (i), fromUtf8 (entries[i].name), true, false);
 
     return submenu;
 }
@@ -189,7 +189,7 @@ bool UserPresetMenu::handleMenuResult (int itemId)
         return index >= 0 && static_cast<std::size_t> (index) < entries.size() ? &entries[static_cast<std::size_t> (index)]
                                                                              : nullptr;
     };
-    const auto loadBase = firstLoadItemId - firstItemId;
+    const auto loadOffset = firstLoadItemId - firstItemId;
 
     if (itemId == saveItemId)
     {
@@ -199,9 +199,9 @@ bool UserPresetMenu::handleMenuResult (int itemId)
     {
         showFolder();
     }
-    else if (k >= loadBase && k < loadBase + renameOffset)
+    else if (k >= loadOffset && k < renameOffset)
     {
-        if (const auto* entry = entryAt (k - loadBase))
+        if (const auto* entry = entryAt (k - loadOffset))
         {
             const auto result = loadEntry (*entry);
 
@@ -209,14 +209,14 @@ bool UserPresetMenu::handleMenuResult (int itemId)
                 showError ("Could not load preset", result.message);
         }
     }
-    else if (k >= loadBase + renameOffset && k < loadBase + deleteOffset)
+    else if (k >= renameOffset && k < deleteOffset)
     {
-        if (const auto* entry = entryAt (k - loadBase - renameOffset))
+        if (const auto* entry = entryAt (k - renameOffset))
             promptRename (*entry);
     }
-    else if (k >= loadBase + deleteOffset)
+    else if (k >= deleteOffset)
     {
-        if (const auto* entry = entryAt (k - loadBase - deleteOffset))
+        if (const auto* entry = entryAt (k - deleteOffset))
             confirmDelete (*entry);
     }
 
