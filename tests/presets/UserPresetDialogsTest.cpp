@@ -102,6 +102,8 @@ struct FlowCase
     int presetsChanged;
 };
 
+void PrintTo (const FlowCase& c, std::ostream* os) { *os << c.label; }
+
 class UserPresetFlows : public MenuFixture
 {
 protected:
@@ -543,6 +545,8 @@ const OpenDialogCase openDialogCases[] = {
     { "Delete", { chooseItem ("delete", "Soft"), deleteQuestion ("Soft") } },
     { "Error", { chooseItem ("save"), typeText (""), pressReturn(), alert ("Could not save preset", "A preset needs a name.") } },
 };
+
+void PrintTo (const OpenDialogCase& c, std::ostream* os) { *os << c.label; }
 
 class MenuGoesWithDialogOpen : public UserPresetFlows, public ::testing::WithParamInterface<std::tuple<OpenDialogCase, bool>>
 {
