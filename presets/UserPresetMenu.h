@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presets/PresetAdapter.h"
+#include "presets/PresetNames.h"
 #include "presets/PresetRecords.h"
 #include "presets/PresetStore.h"
 
@@ -32,7 +33,7 @@ public:
     static constexpr int renameOffset = 500;
     static constexpr int deleteOffset = 900;
     static constexpr std::size_t maxEntries = 400;
-    static constexpr int maxNameLength = 64;
+    static constexpr int maxNameLength = static_cast<int> (maxNameCodePoints); // the name field's limit
 
     // parentComponent (the editor) owns the dialog windows and lends them its look-and-feel.
     UserPresetMenu (Adapter adapterToUse, juce::Component* parentComponent);

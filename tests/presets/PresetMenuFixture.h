@@ -32,6 +32,17 @@ inline void pump (int times = 3)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 }
 
+// Pumps until the condition holds (at most five seconds, so that a busy machine
+// cannot fail a test that waits for a message): true when it held.
+template <typename Condition>
+bool pumpUntil (Condition condition)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    while (! condition() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    return condition();
+}
+
 // A valid preset file of this product, its checksum computed here.
 inline std::string presetText (const std::string& name, const std::string& amountHex = "3e800000")
 {

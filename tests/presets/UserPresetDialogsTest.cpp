@@ -185,16 +185,19 @@ protected:
                 ASSERT_NE (window->getPeer(), nullptr);
                 // Through the window's peer, as the keyboard sends it: to the focused
                 // component (the text field, if any) and up to the window.
+                const juce::Component::SafePointer<juce::AlertWindow> answered (window);
                 EXPECT_TRUE (window->getPeer()->handleKeyPress (juce::KeyPress (step.keyCode)));
-                pump();
+                // Its callback has run once the modal manager has deleted it.
+                EXPECT_TRUE (pumpUntil ([&] { return answered == nullptr; }));
                 break;
             }
             case Step::click:
             {
                 auto* window = frontDialog();
                 ASSERT_NE (window, nullptr);
+                const juce::Component::SafePointer<juce::AlertWindow> answered (window);
                 window->triggerButtonClick (step.text);
-                pump();
+                EXPECT_TRUE (pumpUntil ([&] { return answered == nullptr; }));
                 break;
             }
             case Step::noDialog:
@@ -584,8 +587,8 @@ TEST_P (MenuGoesWithDialogOpen, ClosesItAndRunsNothing)
     }
     parent.setLookAndFeel (nullptr);
 
+    EXPECT_TRUE (pumpUntil ([&] { return window == nullptr; }));
     pump();
-    EXPECT_EQ (window, nullptr);
     EXPECT_EQ (frontDialog(), nullptr);
     EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
     EXPECT_EQ (snapshot(), files);
@@ -668,7 +671,6 @@ TEST_F (UserPresetFlows, ClosedDialogsAreForgotten)
     const juce::Component::SafePointer<juce::AlertWindow> open (frontDialog());
     ASSERT_NE (open, nullptr);
     menu.reset();
-    pump();
-    EXPECT_EQ (open, nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return open == nullptr; }));
 }
 } // namespace

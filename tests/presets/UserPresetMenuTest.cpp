@@ -146,8 +146,9 @@ TEST_F (UserPresetMenuTest, ResultsOfTheWholeSectionAreClaimed)
         ASSERT_NE (window, nullptr) << a.id;
         EXPECT_EQ (viewOf (*window).title, a.dialogTitle);
         EXPECT_EQ (viewOf (*window).fieldText, a.fieldText);
+        const juce::Component::SafePointer<juce::AlertWindow> answered (window);
         window->exitModalState (0);
-        pump (1);
+        EXPECT_TRUE (pumpUntil ([&] { return answered == nullptr; }));
     }
 
     EXPECT_TRUE (menu->handleMenuResult (10100));
