@@ -1,5 +1,6 @@
 #include "presets/FileUtilities.h"
 
+#include "ScopedEnv.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,38 +25,12 @@ namespace
 namespace fs = std::filesystem;
 namespace files = tesmar::files;
 using presettest::fileNamesIn;
+using presettest::ScopedEnv;
 using presettest::readFile;
 using presettest::TempFolder;
 using presettest::writeFile;
 
 constexpr uid_t nobodyId = 65534;
-
-// Sets or clears environment variables for one test and puts them back after it.
-class ScopedEnv
-{
-public:
-    ScopedEnv (const char* name, std::optional<std::string> value) : key (name)
-    {
-        if (const char* old = std::getenv (name))
-            previous = old;
-        if (value)
-            ::setenv (name, value->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-    ~ScopedEnv()
-    {
-        if (previous)
-            ::setenv (key.c_str(), previous->c_str(), 1);
-        else
-            ::unsetenv (key.c_str());
-    }
-
-private:
-    std::string key;
-    std::optional<std::string> previous;
-};
 
 struct HelperOptions
 {
@@ -163,6 +138,9 @@ TEST (FileUtilities, DefaultPresetFolders)
     const Case cases[] = {
         { "/c/AppData", "/x", "/h", { "/c/AppData" + tail } },
         { "", "/x/data", "/h", { "/x/data" + tail } },
+        { "AppData/Roaming", "/x/data", "/h", { "/x/data" + tail } },              // relative: ignored
+        { "C:\\Users\\u\\AppData\\Roaming", "/x/data", "/h", { "/x/data" + tail } }, // Windows-style: ignored
+        { "~/AppData", std::nullopt, "/h", { "/h/.local/share" + tail } },
         { std::nullopt, "/x/data/", "/h", { "/x/data" + tail } },
         { std::nullopt, "relative", "/h", { "/h/.local/share" + tail } },
         { std::nullopt, std::nullopt, "/home/u/", { "/home/u/.local/share" + tail } },
