@@ -28,15 +28,6 @@ juce::String formatEdge (float hz)
     return text;
 }
 
-// Handle labels: 4.5k, 10.0k, and whole hertz below 1 kHz.
-juce::String edgeLabel (double hz)
-{
-    if (hz >= 1000.0)
-        return juce::String (hz / 1000.0, 1) + "k";
-
-    return juce::String (static_cast<int> (hz));
-}
-
 constexpr float plotRightMargin = 34.0f;
 constexpr float plotBottomMargin = 18.0f;
 constexpr double flashSeconds = 0.6;
@@ -126,6 +117,14 @@ EssAnalyzer::EssAnalyzer (WendrelAudioProcessor& p)
 EssAnalyzer::~EssAnalyzer()
 {
     finishBandEdit();
+}
+
+juce::String EssAnalyzer::edgeLabelText (double hz)
+{
+    if (hz >= 1000.0)
+        return juce::String (hz / 1000.0, 1) + "k";
+
+    return juce::String (static_cast<int> (hz));
 }
 
 void EssAnalyzer::setClock (std::function<double()> secondsClock)
@@ -386,26 +385,32 @@ void EssAnalyzer::paint (juce::Graphics& g)
     g.setColour (theme::accentHaze);
     g.fillRect (juce::Rectangle<float> (xLo, 0.0f, xHi - xLo, plotH));
 
-    // Input spectrum.
-    spectrumPath (inputDb, area, inputLine, &inputFillPath);
-    g.setColour (theme::inputCurve.withAlpha (static_cast<juce::uint8> (0x33)));
-    g.fillPath (inputFillPath);
-    g.setColour (theme::inputCurve.withAlpha (static_cast<juce::uint8> (0x8c)));
-    g.strokePath (inputLine, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    // An empty plot shows no curves; the labels below still draw.
+    const auto plotEmpty = plotW <= 0.0f || plotH <= 0.0f;
 
-    // Energy the de-esser removes.
-    buildRemovedRegion (removedRegion);
-    g.setColour (theme::accent.withAlpha (static_cast<juce::uint8> (0x61)));
-    g.fillPath (removedRegion);
-    g.setColour (theme::accent.withAlpha (static_cast<juce::uint8> (0x99)));
-    g.strokePath (removedRegion, juce::PathStrokeType (0.8f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    if (! plotEmpty)
+    {
+        // Input spectrum.
+        spectrumPath (inputDb, area, inputLine, &inputFillPath);
+        g.setColour (theme::inputCurve.withAlpha (static_cast<juce::uint8> (0x33)));
+        g.fillPath (inputFillPath);
+        g.setColour (theme::inputCurve.withAlpha (static_cast<juce::uint8> (0x8c)));
+        g.strokePath (inputLine, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
-    // Output spectrum with its glow.
-    spectrumPath (outputDb, area, outputLine, nullptr);
-    g.setColour (theme::accentPale.withAlpha (static_cast<juce::uint8> (0x29)));
-    g.strokePath (outputLine, juce::PathStrokeType (4.5f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
-    g.setColour (theme::accentPale);
-    g.strokePath (outputLine, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+        // Energy the de-esser removes.
+        buildRemovedRegion (removedRegion);
+        g.setColour (theme::accent.withAlpha (static_cast<juce::uint8> (0x61)));
+        g.fillPath (removedRegion);
+        g.setColour (theme::accent.withAlpha (static_cast<juce::uint8> (0x99)));
+        g.strokePath (removedRegion, juce::PathStrokeType (0.8f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+        // Output spectrum with its glow.
+        spectrumPath (outputDb, area, outputLine, nullptr);
+        g.setColour (theme::accentPale.withAlpha (static_cast<juce::uint8> (0x29)));
+        g.strokePath (outputLine, juce::PathStrokeType (4.5f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+        g.setColour (theme::accentPale);
+        g.strokePath (outputLine, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    }
 
     // Band edges.
     g.setColour (theme::accentWash);
@@ -461,7 +466,7 @@ void EssAnalyzer::paint (juce::Graphics& g)
 
         g.setColour (drovel3::glass::palette::textBright);
         g.setFont (drovel3::glass::makeFont (10.5f, true));
-        g.drawText (edgeLabel (values[edge]), juce::Rectangle<float> (xs[edge] - 30.0f, 22.0f, 60.0f, 14.0f),
+        g.drawText (edgeLabelText (values[edge]), juce::Rectangle<float> (xs[edge] - 30.0f, 22.0f, 60.0f, 14.0f),
                     juce::Justification::centred, false);
     }
 

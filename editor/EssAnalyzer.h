@@ -97,6 +97,9 @@ public:
     BandValueEntry& getValueEntry (int index) noexcept { return *valueEntries[(size_t) (index & 1)]; }
     drovel3::ui::GestureCoalescer& getCoalescer (int edge) noexcept { return edge == 0 ? bandLoCoalescer : bandHiCoalescer; }
 
+    // The value label of an edge handle: 4.5k, 10.0k, and whole hertz below 1 kHz.
+    static juce::String edgeLabelText (double hz);
+
     // Replaces the seconds clock of the flash (the high-resolution counter by default).
     void setClock (std::function<double()> secondsClock);
 
