@@ -104,7 +104,7 @@ EssAnalyzer::EssAnalyzer (WendrelAudioProcessor& p)
 
     fft = std::make_unique<juce::dsp::FFT> (spectrum::fftOrder);
     hannWindow.resize (spectrum::fftSize);
-    spectrum::fillHannWindow (hannWindow.getRawDataPointer());
+    spectrum::fillHannWindow (hannWindow.data());
 
     std::fill (inputDb.begin(), inputDb.end(), spectrum::floorDb);
     std::fill (outputDb.begin(), outputDb.end(), spectrum::floorDb);
@@ -193,15 +193,15 @@ bool EssAnalyzer::updateFromProcessor()
     return changed;
 }
 
-bool EssAnalyzer::pullSpectrum (engine::SampleFifo& fifo, juce::Array<float>& history, int& fill,
+bool EssAnalyzer::pullSpectrum (engine::SampleFifo& fifo, std::vector<float>& history, int& fill,
                                 std::array<float, spectrum::numBands>& levels)
 {
-    if (history.size() != spectrum::fftSize)
-        history.resize (spectrum::fftSize);
+    if (history.size() != static_cast<size_t> (spectrum::fftSize))
+        history.resize (spectrum::fftSize, 0.0f);
 
     float chunk[spectrum::drainChunk];
     bool arrived = false;
-    auto* h = history.getRawDataPointer();
+    auto* h = history.data();
 
     for (;;)
     {
@@ -222,11 +222,11 @@ bool EssAnalyzer::pullSpectrum (engine::SampleFifo& fifo, juce::Array<float>& hi
     if (fill < spectrum::fftSize)
         return false;
 
-    if (fftBuffer.size() != 2 * spectrum::fftSize)
-        fftBuffer.resize (2 * spectrum::fftSize);
+    if (fftBuffer.size() != static_cast<size_t> (2 * spectrum::fftSize))
+        fftBuffer.resize (2 * spectrum::fftSize, 0.0f);
 
-    auto* buffer = fftBuffer.getRawDataPointer();
-    const auto* window = hannWindow.getRawDataPointer();
+    auto* buffer = fftBuffer.data();
+    const auto* window = hannWindow.data();
 
     for (int n = 0; n < spectrum::fftSize; ++n)
         buffer[n] = window[n] * h[n];

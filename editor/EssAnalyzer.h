@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace wendrel
 {
@@ -104,7 +105,7 @@ public:
     void setClock (std::function<double()> secondsClock);
 
 private:
-    bool pullSpectrum (engine::SampleFifo& fifo, juce::Array<float>& history, int& fill,
+    bool pullSpectrum (engine::SampleFifo& fifo, std::vector<float>& history, int& fill,
                        std::array<float, spectrum::numBands>& levels);
     void spectrumPath (const std::array<float, spectrum::numBands>& levels, juce::Rectangle<float> area,
                        juce::Path& line, juce::Path* fill) const;
@@ -130,9 +131,9 @@ private:
     drovel3::ui::GestureCoalescer bandLoCoalescer;
     drovel3::ui::GestureCoalescer bandHiCoalescer;
     std::unique_ptr<juce::dsp::FFT> fft;
-    juce::Array<float> hannWindow;
-    juce::Array<float> inputHistory, outputHistory;
-    juce::Array<float> fftBuffer;
+    std::vector<float> hannWindow;
+    std::vector<float> inputHistory, outputHistory; // oldest first, 4096 once used
+    std::vector<float> fftBuffer;                   // transform scratch shared by both spectra
     int inputFill = 0, outputFill = 0;
     std::array<float, spectrum::numBands> inputDb {};
     std::array<float, spectrum::numBands> outputDb {};
