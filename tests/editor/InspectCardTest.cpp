@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace
@@ -367,6 +368,16 @@ TEST (InspectCard, HiddenUntilShownAndAnyClickAsksToHideIt)
 
     card.onClick = nullptr;
     card.mouseDown (feeltest::mouseAt (card, { 20.0f, 20.0f }, feeltest::left));
+}
+
+TEST (InspectCard, AClickHandlerMayDeleteTheCard)
+{
+    auto card = std::make_unique<ui::InspectCard>();
+    card->setSize (cardWidth, cardHeight);
+    card->showInspectCard (makeEvent (Kind::Measured, true), true);
+    card->onClick = [&card] { card.reset(); };
+    card->mouseDown (feeltest::mouseAt (*card, { 20.0f, 20.0f }, feeltest::left));
+    EXPECT_EQ (card, nullptr);
 }
 
 //==============================================================================
