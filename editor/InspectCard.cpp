@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace wendrel::ui
 {
@@ -144,9 +145,16 @@ InspectCard::Plot InspectCard::makePlot() const noexcept
 
     auto peak = levelFloorDb;
 
+    // Levels beyond any float (infinities) or NaN say nothing about the window.
+    constexpr auto largest = std::numeric_limits<float>::max();
+
     for (int i = plot.first; i <= plot.last; ++i)
-        if (std::isfinite (spectrum.inputDb[i]))
-            peak = std::max (peak, spectrum.inputDb[i]);
+    {
+        const auto v = spectrum.inputDb[i];
+
+        if (v > peak && v <= largest)
+            peak = v;
+    }
 
     plot.topDb = peak + headroomDb;
     plot.bottomDb = plot.topDb - windowDb;
