@@ -47,6 +47,15 @@ inline int nearest (float q) noexcept
     return static_cast<int> (std::lround (q));
 }
 
+// Non-finite samples become silence and finite ones are limited to +-limit, so
+// that no filter, delay or average downstream can be left holding a NaN or an
+// infinity. The engine and the processor read their input through this alone.
+inline void sanitiseSamples (float* x, int numSamples, float limit) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        x[i] = std::isfinite (x[i]) ? std::clamp (x[i], -limit, limit) : 0.0f;
+}
+
 // One-pole coefficient exp(-T / tau) for a hop of T = 48 / sampleRate, computed
 // in double precision.
 inline float smoothingCoeff (double tauSeconds, double sampleRate) noexcept

@@ -44,7 +44,7 @@ LearnResult learnFromTrace (const std::vector<FrameRecord>& trace)
     const auto b = 1.41f * p90;
     result.bandHi = a > b ? a : std::min (b, 20000.0f);
 
-    result.refCalDb = percentile (overThreshold, 0.5f) - 6.0f;
+    result.refCalDb = std::clamp (percentile (overThreshold, 0.5f) - 6.0f, -learnRefCalLimitDb, learnRefCalLimitDb);
 
     // A median excess of 3 dB gives 100 %, 6 dB gives 50 %.
     const auto x = percentile (wantedDepth, 0.5f);

@@ -23,6 +23,10 @@ inline constexpr float learnMinConfidence = 0.6f;
 // Fewer confident frames than this give no proposal.
 inline constexpr int learnMinFrames = 40;
 
+// Largest calibration LEARN proposes, either way, in dB. A threshold moved further
+// than this no longer follows the material; loaded states are held to it too.
+inline constexpr float learnRefCalLimitDb = 60.0f;
+
 // The value at rank floor(p * (n - 1)) (p clamped to 0..1), without interpolation.
 // Reorders values; an empty array gives 0.
 float percentile (std::vector<float>& values, float p);

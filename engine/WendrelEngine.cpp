@@ -12,14 +12,9 @@ namespace
 {
 constexpr float linkedAbovePercent = 99.5f;
 
-// Non-finite samples become silence and huge ones are limited, so that no filter,
-// mask or smoother of the engine can be left holding a NaN or an infinity.
 void sanitise (float* x, int numSamples) noexcept
 {
-    constexpr auto limit = DetectorChain::maxInputMagnitude;
-
-    for (int i = 0; i < numSamples; ++i)
-        x[i] = std::isfinite (x[i]) ? std::clamp (x[i], -limit, limit) : 0.0f;
+    sanitiseSamples (x, numSamples, DetectorChain::maxInputMagnitude);
 }
 
 float maskCoeff (double sampleRate, float timeMs) noexcept
@@ -82,6 +77,9 @@ void WendrelEngine::prepare (double newSampleRate, int maximumBlockSize)
     live = pendingLive = false;
     crossfadeState = 0;
     crossfadeGain = 1.0f;
+    fadeInHold = 0;
+    pieceFaded = false;
+    pieceSwitchAt = -1;
     started = false;
 
     feed.restartEpoch();
@@ -104,16 +102,20 @@ void WendrelEngine::setSettings (const EngineSettings& s, float attackMs, float 
 
     const auto newLive = s.live;
     const auto newStyle = s.style;
+    const auto newStereoMode = s.stereoMode;
 
     if (! started)
     {
         live = pendingLive = newLive;
         liveStyle = pendingLiveStyle = newStyle;
+        stereoMode = pendingStereoMode = newStereoMode;
         return;
     }
 
+    // A new stereo mode feeds each path's filters and frames a different signal
+    // from the one they hold, so it fades like a path change.
     const auto shelfChange = live && newLive && newStyle != liveStyle && (newStyle == 0 || liveStyle == 0);
-    const auto needsFade = newLive != live || shelfChange;
+    const auto needsFade = newLive != live || shelfChange || newStereoMode != stereoMode;
 
     // While a fade runs it always lands on the newest request, even one that
     // returns to the path in use, so a quick toggle never ends on a stale path.
@@ -121,6 +123,7 @@ void WendrelEngine::setSettings (const EngineSettings& s, float attackMs, float 
     {
         pendingLive = newLive;
         pendingLiveStyle = newStyle;
+        pendingStereoMode = newStereoMode;
     }
 
     if (needsFade && crossfadeState == 0)
@@ -162,13 +165,15 @@ void WendrelEngine::process (float* const* channels, int numChannels, int startS
 void WendrelEngine::processPiece (float* left, float* right, float* removedLeft, float* removedRight,
                                   int numSamples) noexcept
 {
+    pieceFaded = false;
+    pieceSwitchAt = -1;
     sanitise (left, numSamples);
 
     if (right != nullptr)
         sanitise (right, numSamples);
 
-    const auto sides = settings.stereoMode == 2;
-    const auto midOrSide = (settings.stereoMode == 1 || sides) && right != nullptr;
+    const auto sides = stereoMode == 2;
+    const auto midOrSide = (stereoMode == 1 || sides) && right != nullptr;
     auto* detectorSignal = detectorInput.data();
 
     for (int i = 0; i < numSamples; ++i)
@@ -259,7 +264,7 @@ void WendrelEngine::processPiece (float* left, float* right, float* removedLeft,
     }
 
     if (crossfadeState != 0)
-        runCrossfade (left, right, numSamples);
+        runCrossfade (left, right, removedLeft, removedRight, numSamples);
 }
 
 //==============================================================================
@@ -295,7 +300,7 @@ void WendrelEngine::stepLiveReduction() noexcept
 
 bool WendrelEngine::isUnlinked() const noexcept
 {
-    return settings.channelLink < linkedAbovePercent && settings.style != 0 && settings.stereoMode == 0;
+    return settings.channelLink < linkedAbovePercent && settings.style != 0 && stereoMode == 0;
 }
 
 //==============================================================================
@@ -409,13 +414,20 @@ void WendrelEngine::applyChannelGain (float* spectrum, int channel) noexcept
 }
 
 //==============================================================================
-void WendrelEngine::runCrossfade (float* left, float* right, int numSamples) noexcept
+void WendrelEngine::runCrossfade (float* left, float* right, float* removedLeft, float* removedRight,
+                                  int numSamples) noexcept
 {
     const auto step = (float) (1.0 / (sampleRate * 0.005));
+    auto switchedHere = false;
+    pieceFaded = true;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        if (crossfadeState == 1)
+        if (switchedHere)
+        {
+            // The rest of this piece is the old path's output: it stays silent.
+        }
+        else if (crossfadeState == 1)
         {
             crossfadeGain -= step;
 
@@ -423,27 +435,47 @@ void WendrelEngine::runCrossfade (float* left, float* right, int numSamples) noe
             {
                 live = pendingLive;
                 liveStyle = pendingLiveStyle;
+                stereoMode = pendingStereoMode;
                 crossfadeGain = 0.0f;
                 clearPathState();
                 crossfadeState = 2;
+                // A restarted spectral path gives silence for its latency; the fade-in
+                // waits for its first real sample instead of rising over nothing.
+                fadeInHold = live ? 0 : latencySamples;
+                pieceSwitchAt = i;
+                switchedHere = true;
             }
         }
         else if (crossfadeState == 2)
         {
-            crossfadeGain += step;
-
-            if (crossfadeGain >= 1.0f)
+            if (fadeInHold > 0)
             {
-                crossfadeGain = 1.0f;
-                crossfadeState = 0;
+                --fadeInHold;
+            }
+            else
+            {
+                crossfadeGain += step;
+
+                if (crossfadeGain >= 1.0f)
+                {
+                    crossfadeGain = 1.0f;
+                    crossfadeState = 0;
+                }
             }
         }
 
-        const auto g = ss (crossfadeGain);
+        const auto g = switchedHere ? 0.0f : ss (crossfadeGain);
+        pathGain[i] = g;
         left[i] *= g;
 
         if (right != nullptr)
             right[i] *= g;
+
+        if (removedLeft != nullptr)
+            removedLeft[i] *= g;
+
+        if (removedRight != nullptr)
+            removedRight[i] *= g;
     }
 }
 

@@ -67,6 +67,15 @@ public:
     bool started = false;
     std::int32_t liveStyle = 2;      // 0 the shelf, 1 or 2 the band split
     std::int32_t pendingLiveStyle = 2;
+    std::int32_t stereoMode = 0;     // stereo mode in use: 0 Stereo, 1 Mid Focus, 2 Sides
+    std::int32_t pendingStereoMode = 0;
+    std::int32_t fadeInHold = 0;     // samples the fade-in still waits at silence
+    // Path gain of each sample of the last process call (at most maxChunk samples),
+    // written only when pieceFaded; pieceSwitchAt is the sample at which the path
+    // changed in that call, or -1. The processor fades and switches its dry path by them.
+    float pathGain[maxChunk] {};
+    bool pieceFaded = false;
+    std::int32_t pieceSwitchAt = -1;
     juce::IIRFilter shelves[2];
     LinkwitzRileyFilter bandSplit[numBandSplitFilters][2];
     std::vector<float> detectorInput, processedPart, otherPart, removedPart;
@@ -84,7 +93,7 @@ private:
     void processBandSplit (float* x, int numSamples, int channel, float* removed) noexcept;
     void processShelf (float* x, int numSamples, int channel) noexcept;
     void applyChannelGain (float* spectrum, int channel) noexcept;
-    void runCrossfade (float* left, float* right, int numSamples) noexcept;
+    void runCrossfade (float* left, float* right, float* removedLeft, float* removedRight, int numSamples) noexcept;
     void clearPathState() noexcept;
     bool isUnlinked() const noexcept;
 

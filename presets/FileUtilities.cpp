@@ -20,6 +20,13 @@ namespace tesmar::files
 namespace detail
 {
     std::atomic<std::uint64_t> tempFileCounter { 0 };
+
+    const ReplaceOperations systemReplaceOperations {
+        [] (const std::filesystem::path& from, const std::filesystem::path& to) noexcept
+        { return ::rename (from.c_str(), to.c_str()) == 0; },
+        [] (int milliseconds) { std::this_thread::sleep_for (std::chrono::milliseconds (milliseconds)); }
+    };
+    ReplaceOperations replaceOperations = systemReplaceOperations;
 }
 
 namespace
@@ -96,7 +103,7 @@ namespace
 
     bool renameOver (const std::filesystem::path& from, const std::filesystem::path& to) noexcept
     {
-        return ::rename (from.c_str(), to.c_str()) == 0;
+        return detail::replaceOperations.rename (from, to);
     }
 
     // Puts the backup back only where nothing new has appeared in the meantime.
@@ -152,7 +159,7 @@ namespace
             }
 
             if (attempt < replaceRetrySleepsMs.size())
-                std::this_thread::sleep_for (std::chrono::milliseconds (replaceRetrySleepsMs[attempt]));
+                detail::replaceOperations.sleepMs (replaceRetrySleepsMs[attempt]);
         }
 
         // Last resort: move the old target aside, put the new file in, and put
@@ -222,7 +229,9 @@ std::vector<std::string> presetFolderCandidates (std::string_view appData, std::
 
 std::vector<std::string> defaultPresetFolders (std::string_view productFolder)
 {
-    if (auto appData = getEnvUtf8 ("APPDATA"); ! appData.empty())
+    // Only an absolute APPDATA counts: a relative or Windows-style value would put
+    // presets wherever the host happened to start.
+    if (auto appData = getEnvUtf8 ("APPDATA"); ! appData.empty() && appData.front() == '/')
         return presetFolderCandidates (appData, productFolder);
 
     // The XDG base directory rules: an empty or relative XDG_DATA_HOME is ignored.

@@ -23,7 +23,7 @@ std::string getEnvUtf8 (std::string_view name);
 // appData is empty or the folder name is not a safe single folder name.
 std::vector<std::string> presetFolderCandidates (std::string_view appData, std::string_view productFolder);
 
-// APPDATA when set; otherwise $XDG_DATA_HOME (absolute) or ~/.local/share.
+// APPDATA when it is absolute; otherwise $XDG_DATA_HOME (absolute) or ~/.local/share.
 std::vector<std::string> defaultPresetFolders (std::string_view productFolder);
 
 // Owns one freshly created file: the destructor closes it and, unless released,
@@ -62,6 +62,16 @@ namespace detail
     // Every naming attempt of createTempFile, on any thread, takes the next value
     // in one atomic step; nothing else reads or writes it.
     extern std::atomic<std::uint64_t> tempFileCounter;
+
+    // The rename and the pause between replace attempts of atomicWriteFile. Tests swap
+    // them to count attempts and to make renames fail; nothing else changes them.
+    struct ReplaceOperations
+    {
+        bool (*rename) (const std::filesystem::path& from, const std::filesystem::path& to) noexcept;
+        void (*sleepMs) (int milliseconds);
+    };
+    extern ReplaceOperations replaceOperations;
+    extern const ReplaceOperations systemReplaceOperations;
 
     inline constexpr int maxTempNameAttempts = 64;
     inline constexpr std::size_t writeChunkBytes = 1048576;

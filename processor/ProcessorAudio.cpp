@@ -2,6 +2,8 @@
 // level-matched bypass, the dry delay and the hand-offs to the message thread.
 #include "processor/WendrelAudioProcessor.h"
 
+#include "engine/EngineMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,6 +48,7 @@ void WendrelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     removedBuffer.setSize (2, chunk, false, false, true);
     removedBuffer.clear();
     monoScratch.resize (static_cast<size_t> (chunk), 0.0f);
+    pathGains.resize (static_cast<size_t> (chunk), 1.0f);
 
     for (auto& line : delayLines)
         line.assign (static_cast<size_t> (preciseLatencySamples), 0.0f);
@@ -160,7 +163,7 @@ void WendrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (listen == 1 || listen == 2)
         setListenCutoffs (settings.bandLo, settings.bandHi);
 
-    const int delayLength = engine.live ? 0 : preciseLatencySamples;
+    int delayLength = engine.live ? 0 : preciseLatencySamples;
     const int chunk = std::max (1, dryBuffer.getNumSamples());
 
     LevelSums sums;
@@ -179,20 +182,23 @@ void WendrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 }
 
 void WendrelAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int start, int length, int numChannels,
-                                          int listen, int delayLength, LevelSums& sums) noexcept
+                                          int listen, int& delayLength, LevelSums& sums) noexcept
 {
     // A view of the host's channels from this chunk's first sample on.
     float* channels[2] = { buffer.getWritePointer (0, start),
                            buffer.getWritePointer (numChannels > 1 ? 1 : 0, start) };
+
+    // Every path below (dry, delay lines, listen filters, level match, FIFOs,
+    // capture ring) reads the input exactly as the engine does.
+    for (int ch = 0; ch < numChannels; ++ch)
+        engine::sanitiseSamples (channels[ch], length, engine::DetectorChain::maxInputMagnitude);
+
     for (int ch = 0; ch < numChannels; ++ch)
         dryBuffer.copyFrom (ch, 0, buffer, ch, start, length);
 
+    int switchAt = -1;
+    const bool fades = runEngine (channels, numChannels, length, listen == 3, switchAt);
     float* removed[2] = { removedBuffer.getWritePointer (0), removedBuffer.getWritePointer (1) };
-    const bool wantsRemoved = listen == 3;
-
-    constexpr auto piece = engine::WendrelEngine::maxChunk;
-    for (int pos = 0; pos < length; pos += piece)
-        engine.process (channels, numChannels, pos, std::min (piece, length - pos), wantsRemoved ? removed : nullptr);
 
     const float* wetL = channels[0];
     const float* wetR = channels[numChannels > 1 ? 1 : 0];
@@ -209,6 +215,17 @@ void WendrelAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
 
     for (int i = 0; i < length; ++i)
     {
+        // The dry path changes its delay where the engine changes paths, in silence,
+        // and starts again from empty lines so that nothing old is replayed.
+        if (i == switchAt)
+        {
+            delayLength = engine.live ? 0 : preciseLatencySamples;
+            for (auto& line : delayLines)
+                std::fill (line.begin(), line.end(), 0.0f);
+            delayPos = delayWritePos = 0;
+        }
+
+        const auto pathGain = fades ? pathGains[static_cast<size_t> (i)] : 1.0f;
         const auto trim = outputGainSmoother.getNextValue();
         const auto mix = bypassMixSmoother.getNextValue();
         const auto match = levelMatchSmoother.getNextValue();
@@ -223,6 +240,8 @@ void WendrelAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
 
             const auto wet = channels[ch][i];
             drySum += dry;
+            // The dry path fades through the engine's path switches with the wet one.
+            dry *= pathGain;
             drySquares += static_cast<double> (dry) * dry;
             const auto trimmedWet = static_cast<double> (trim * wet);
             wetSquares += trimmedWet * trimmedWet;
@@ -244,6 +263,39 @@ void WendrelAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
     for (int i = 0; i < length; ++i)
         captureRing.push (monoScratch[static_cast<size_t> (i)]);
     captureRing.publish();
+}
+
+// Runs the engine over the chunk in pieces of at most 48 samples. Returns whether
+// any piece faded between paths, with the fade's gain per sample in pathGains and
+// the sample at which the path changed in switchAt (-1 for none).
+bool WendrelAudioProcessor::runEngine (float* const* channels, int numChannels, int length, bool wantsRemoved,
+                                       int& switchAt) noexcept
+{
+    float* removed[2] = { removedBuffer.getWritePointer (0), removedBuffer.getWritePointer (1) };
+    auto* gains = pathGains.data();
+    bool fades = false;
+
+    constexpr auto piece = engine::WendrelEngine::maxChunk;
+    for (int pos = 0; pos < length; pos += piece)
+    {
+        const auto n = std::min (piece, length - pos);
+        engine.process (channels, numChannels, pos, n, wantsRemoved ? removed : nullptr);
+
+        if (engine.pieceFaded)
+        {
+            if (! fades)
+                std::fill (gains, gains + pos, 1.0f);
+            fades = true;
+            std::copy (engine.pathGain, engine.pathGain + n, gains + pos);
+            if (engine.pieceSwitchAt >= 0)
+                switchAt = pos + engine.pieceSwitchAt;
+        }
+        else if (fades)
+        {
+            std::fill (gains + pos, gains + pos + n, 1.0f);
+        }
+    }
+    return fades;
 }
 
 float WendrelAudioProcessor::listenOutput (int listen, int ch, float dry, float wet, float removed,

@@ -50,10 +50,15 @@ bool WendrelAudioProcessor::learn()
     if (! result.learned)
         return false;
 
+    applyLearnResult (result);
+    return true;
+}
+
+void WendrelAudioProcessor::applyLearnResult (const engine::LearnResult& result)
+{
     setAsGesture (apvts, params::ids::bandLo, result.bandLo);
     setAsGesture (apvts, params::ids::bandHi, result.bandHi);
     setAsGesture (apvts, params::ids::amount, result.amount);
-    refCalDb = result.refCalDb;
-    return true;
+    refCalDb = std::clamp (result.refCalDb, -engine::learnRefCalLimitDb, engine::learnRefCalLimitDb);
 }
 } // namespace wendrel

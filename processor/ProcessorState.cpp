@@ -1,6 +1,7 @@
 // State save and load, and the A/B snapshots.
 #include "processor/WendrelAudioProcessor.h"
 
+#include "engine/LearnAnalysis.h"
 #include "processor/StateBlob.h"
 
 #include <cmath>
@@ -64,14 +65,18 @@ namespace
 
 // After a state is loaded the tree still holds the texts it came with, and it
 // writes a value back only once the parameter moves again: a missing value, an
-// out-of-range one or a duplicate PARAM would be saved as it was read. Writing
-// every parameter's actual value makes the next save say what is in effect.
+// out-of-range one or a duplicate PARAM would be saved as it was read. The tree
+// is handed back once more holding every parameter's actual value, so the next
+// save says what is in effect. copyState and replaceState both take the tree's
+// own lock, so a save on another thread never meets a half-written tree.
 void WendrelAudioProcessor::writeParameterValuesIntoTree()
 {
     static const juce::Identifier value ("value"), id ("id");
-    for (auto child : apvts.state)
+    auto settled = apvts.copyState();
+    for (auto child : settled)
         if (auto* raw = apvts.getRawParameterValue (child.getProperty (id).toString()))
             child.setProperty (value, raw->load(), nullptr);
+    apvts.replaceState (settled);
 }
 
 void WendrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -107,9 +112,13 @@ void WendrelAudioProcessor::setStateInformation (const void* data, int sizeInByt
     legacyState = parseVersion (root->getStringAttribute (state::stateVersionAttribute, "1"))
                   < state::currentStateVersion;
 
-    // A calibration that is not a finite float would poison every threshold.
-    const auto calibration = static_cast<float> (root->getDoubleAttribute (state::refCalDbAttribute, 0.0));
-    refCalDb = std::isfinite (calibration) ? calibration : 0.0f;
+    // A calibration that is not a finite float would poison every threshold, and
+    // one far outside what LEARN proposes would switch detection off unseen.
+    const auto calibration = root->getDoubleAttribute (state::refCalDbAttribute, 0.0);
+    refCalDb = std::isfinite (calibration)
+                   ? static_cast<float> (std::clamp (calibration, static_cast<double> (-engine::learnRefCalLimitDb),
+                                                     static_cast<double> (engine::learnRefCalLimitDb)))
+                   : 0.0f;
 
     if (auto* parameters = root->getChildByName (apvts.state.getType()))
     {

@@ -18,6 +18,46 @@ namespace
         return false;
     }
 
+    // Strict UTF-8 up to the end or the first zero byte. JUCE's own check lets
+    // overlong forms (0xC0, 0xC1 ...), surrogates and code points above U+10FFFF
+    // through; JUCE then decodes and re-encodes them differently on every save, so
+    // such a state would never settle.
+    bool isStrictUtf8 (const char* text, int size)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+        const auto isContinuation = [] (unsigned char b) { return (b & 0xC0) == 0x80; };
+
+        for (int i = 0; i < size && bytes[i] != 0;)
+        {
+            const auto lead = bytes[i];
+            int extra = 0;
+            unsigned char secondLow = 0x80, secondHigh = 0xBF;
+
+            if (lead < 0x80)            extra = 0;
+            else if (lead >= 0xC2 && lead <= 0xDF) extra = 1;
+            else if (lead == 0xE0)      { extra = 2; secondLow = 0xA0; }
+            else if (lead == 0xED)      { extra = 2; secondHigh = 0x9F; }
+            else if (lead >= 0xE1 && lead <= 0xEF) extra = 2;
+            else if (lead == 0xF0)      { extra = 3; secondLow = 0x90; }
+            else if (lead >= 0xF1 && lead <= 0xF3) extra = 3;
+            else if (lead == 0xF4)      { extra = 3; secondHigh = 0x8F; }
+            else                        return false;
+
+            if (i + extra >= size && extra > 0)
+                return false;
+
+            for (int k = 1; k <= extra; ++k)
+            {
+                const auto b = bytes[i + k];
+                if (k == 1 ? (b < secondLow || b > secondHigh) : ! isContinuation (b))
+                    return false;
+            }
+
+            i += extra + 1;
+        }
+        return true;
+    }
+
     bool isSafeToParse (const juce::String& text)
     {
         // Processing instructions are allowed only as the leading XML declaration:
@@ -50,7 +90,7 @@ std::unique_ptr<juce::XmlElement> parseBlob (const void* data, int sizeInBytes)
     // JUCE keeps malformed UTF-8 as it is, and stepping through such text can run
     // past its end; the state is always written as valid UTF-8.
     const auto textSize = juce::jmin (sizeInBytes - 8, length);
-    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, textSize) || hasTooMuchMarkup (bytes + 8, textSize))
+    if (! isStrictUtf8 (bytes + 8, textSize) || hasTooMuchMarkup (bytes + 8, textSize))
         return {};
 
     const auto text = juce::String::fromUTF8 (bytes + 8, textSize);

@@ -74,8 +74,21 @@ bool WendrelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
     const auto monoOrStereo = [] (const juce::AudioChannelSet& set)
     { return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo(); };
 
-    return monoOrStereo (in) && monoOrStereo (out)
-        && ! (in == juce::AudioChannelSet::stereo() && out == juce::AudioChannelSet::mono());
+    if (! monoOrStereo (in) || ! monoOrStereo (out))
+        return false;
+
+    if (in == juce::AudioChannelSet::stereo() && out == juce::AudioChannelSet::mono())
+        return false;
+
+    // A VST3 host that agrees on mono -> mono and then still hands over two channels
+    // (Ardour 7.3 on a strict-I/O mono track) gets only silence out of JUCE's VST3
+    // wrapper, which blanks any buffer that differs from the agreed layout. Declined,
+    // such hosts fall back to stereo and keep the mono voice on the first channel;
+    // the standalone program keeps true mono.
+    if (wrapperType == wrapperType_VST3 && out == juce::AudioChannelSet::mono())
+        return false;
+
+    return true;
 }
 
 void WendrelAudioProcessor::parameterChanged (const juce::String& parameterID, float)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/CaptureRing.h"
+#include "engine/LearnAnalysis.h"
 #include "engine/SampleFifo.h"
 #include "engine/WendrelEngine.h"
 #include "presets/PresetAdapter.h"
@@ -74,6 +75,9 @@ public:
     // "amount" as host gestures, and the calibration. False (nothing changed)
     // without two seconds of capture or a confident result.
     bool learn();
+    // Message thread: sets a learned result as learn does, each value snapped to
+    // its parameter's step and range.
+    void applyLearnResult (const wendrel::engine::LearnResult& result);
 
     // The parameter tree, state type "PARAMETERS".
     juce::AudioProcessorValueTreeState apvts;
@@ -131,7 +135,8 @@ private:
     wendrel::engine::EngineSettings makeEngineSettings() const noexcept;
     void setListenCutoffs (float bandLo, float bandHi) noexcept;
     void processChunk (juce::AudioBuffer<float>& buffer, int start, int length, int numChannels,
-                       int listen, int delayLength, LevelSums& sums) noexcept;
+                       int listen, int& delayLength, LevelSums& sums) noexcept;
+    bool runEngine (float* const* channels, int numChannels, int length, bool wantsRemoved, int& switchAt) noexcept;
     float listenOutput (int listen, int ch, float dry, float wet, float removed,
                         float trim, float mix, float match) noexcept;
     void matchLevels (const LevelSums& sums, int numChannels, int numSamples) noexcept;
@@ -145,6 +150,7 @@ private:
     juce::SmoothedValue<float> bypassMixSmoother { 0.0f };    // processed share: 1 processing, 0 bypassed, 10 ms
     juce::SmoothedValue<float> levelMatchSmoother { 0.0f };   // bypass level-match gain, 100 ms
     std::vector<float> monoScratch = std::vector<float> (8192, 0.0f); // per-chunk mono mix
+    std::vector<float> pathGains = std::vector<float> (8192, 1.0f);   // per-chunk engine path fade
     std::uint64_t samplesProcessed = 0;
     double sampleRate = 48000.0;
     juce::AudioBuffer<float> dryBuffer;     // the current chunk's input

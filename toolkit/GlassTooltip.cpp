@@ -100,8 +100,8 @@ void GlassTooltipLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String
 }
 
 //==============================================================================
-GlassTooltipWindow::GlassTooltipWindow (juce::Component* parent, int delayMs)
-    : juce::TooltipWindow (parent, delayMs)
+GlassTooltipWindow::GlassTooltipWindow (juce::Component* parent, int delay)
+    : juce::TooltipWindow (parent, delay), delayMs (delay)
 {
     setOpaque (false);
     setLookAndFeel (&lookAndFeel);

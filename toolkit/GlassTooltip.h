@@ -40,7 +40,12 @@ public:
     GlassTooltipWindow (juce::Component* parent, int delayMs);
     ~GlassTooltipWindow() override;
 
+    // The pause before a tip appears, as handed to juce::TooltipWindow (which keeps
+    // it private).
+    int getDelayMs() const noexcept { return delayMs; }
+
 private:
+    const int delayMs;
     GlassTooltipLookAndFeel lookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE (GlassTooltipWindow)

@@ -81,9 +81,19 @@ void RendererChoice::apply (juce::Component& editor)
     if (peer == nullptr)
         return; // not on screen yet; a later call decides
 
-    const int index = chooseEngine (peer->getAvailableRenderingEngines(), nativeRequested());
+    applyToEngines (peer->getAvailableRenderingEngines(),
+                    [peer] (int index) { peer->setCurrentRenderingEngine (index); });
+}
+
+void RendererChoice::applyToEngines (const juce::StringArray& offeredEngines,
+                                     const std::function<void (int)>& selectEngine)
+{
+    if (applied)
+        return;
+
+    const int index = chooseEngine (offeredEngines, nativeRequested());
     if (index >= 0)
-        peer->setCurrentRenderingEngine (index);
+        selectEngine (index);
 
     applied = true;
 }

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace drovel3::ui
 {
 // Picks the editor's rendering engine once, on the first call that finds a window
@@ -14,6 +16,12 @@ struct RendererChoice
     bool applied = false;
 
     void apply (juce::Component& editor);
+
+    // The decision itself, on the engines a peer offers: reads the variables now and
+    // hands the chosen index to selectEngine (not called when the peer's engine is to
+    // stay). Does nothing once applied.
+    void applyToEngines (const juce::StringArray& offeredEngines,
+                         const std::function<void (int)>& selectEngine);
 
     // The value of an environment variable as the integer its text starts with
     // (leading white space, an optional sign, digits); 0 when unset, empty or

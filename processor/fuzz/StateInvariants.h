@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/LearnAnalysis.h"
 #include "processor/WendrelAudioProcessor.h"
 
 #include <cmath>
@@ -9,7 +10,7 @@
 namespace wendrel::fuzz
 {
 // Loads any bytes as a state and checks what must hold afterwards: every
-// parameter finite and in range, a finite calibration, and a state that saves,
+// parameter finite and in range, a calibration within LEARN's range, and a state that saves,
 // loads and saves again to the same bytes. Used by the fuzzer and by the unit
 // test that replays the inputs it once failed on.
 inline bool loadKeepsStateSound (WendrelAudioProcessor& p, const void* data, int size)
@@ -24,7 +25,8 @@ inline bool loadKeepsStateSound (WendrelAudioProcessor& p, const void* data, int
         if (! (std::isfinite (raw) && raw >= range.start && raw <= range.end))
             return false;
     }
-    if (! std::isfinite (p.refCalDb.load()))
+    const auto calibration = p.refCalDb.load();
+    if (! (std::isfinite (calibration) && std::abs (calibration) <= engine::learnRefCalLimitDb))
         return false;
 
     juce::MemoryBlock first, second;

@@ -107,6 +107,14 @@ TEST (LearnFromTrace, CalibrationIsTheMedianOverThresholdMinusSix)
         trace.push_back (frame (0.8f, 7000.0f, static_cast<float> ((k * 13) % 41) - 16.0f));
     trace.push_back (frame (0.1f, 7000.0f, 100.0f)); // not confident: ignored
     EXPECT_NEAR (learnFromTrace (trace).refCalDb, -2.0f, 1.0e-6f);
+
+    // A median far out (a trace of damaged frames) is held to +-60 dB.
+    for (const auto& [median, expected] : { std::pair { 1000.0f, 60.0f }, std::pair { -1000.0f, -60.0f },
+                                            std::pair { 65.5f, 59.5f }, std::pair { -53.5f, -59.5f } })
+    {
+        EXPECT_EQ (learnFromTrace (std::vector<FrameRecord> (41, frame (0.8f, 7000.0f, median))).refCalDb, expected)
+            << median;
+    }
 }
 
 TEST (LearnFromTrace, AmountMapsTheMedianWantedDepth)

@@ -48,21 +48,31 @@ TEST (WendrelEnginePaths, LatencyModeChangeFadesOutAndInOverFiveMillisecondsEach
 
     ASSERT_NEAR (x[(size_t) switchAt - 1], 0.5f, 1.0e-5f);
 
-    // The ramp steps by 1/240 in single precision, so silence comes after 240 or 241 samples.
-    int lastSilent = -1;
+    // The ramp steps by 1/240 in single precision, so silence comes after 240 or 241
+    // samples; the rest of that 48-sample piece is the old path's and stays silent.
+    int firstSilent = -1;
 
-    for (int i = switchAt; i < switchAt + 300; ++i)
+    for (int i = switchAt; i < switchAt + 300 && firstSilent < 0; ++i)
         if (std::abs (x[(size_t) i]) < 1.0e-6f)
-            lastSilent = i;
+            firstSilent = i;
 
-    ASSERT_GE (lastSilent - switchAt + 1, fadeSamples);
-    ASSERT_LE (lastSilent - switchAt + 1, fadeSamples + 1);
+    ASSERT_GE (firstSilent - switchAt + 1, fadeSamples);
+    ASSERT_LE (firstSilent - switchAt + 1, fadeSamples + 1);
+    // The switch itself is the first sample at exactly zero gain.
+    int switchSample = firstSilent;
+    while (x[(size_t) switchSample] != 0.0f)
+        ++switchSample;
+    const int lastSilent = (switchSample / 48) * 48 + 47;
+
+    for (int i = firstSilent; i <= lastSilent; ++i)
+        ASSERT_LT (std::abs (x[(size_t) i]), 1.0e-6f) << i;
 
     // Out: the old path times the smoothstep of a falling ramp.
     for (int i = 0; i < fadeSamples - 1; ++i)
         ASSERT_NEAR (x[(size_t) (switchAt + i)], 0.5 * smoothstep (1.0 - (i + 1) / (double) fadeSamples), 2.0e-4) << i;
 
-    // In: the Live shelf (transparent here) times the rising smoothstep.
+    // In: the Live shelf (transparent here) times the rising smoothstep, from the
+    // first sample the new path gives.
     for (int i = 0; i < fadeSamples - 1; ++i)
         ASSERT_NEAR (x[(size_t) (lastSilent + 1 + i)], 0.5 * smoothstep ((i + 1) / (double) fadeSamples), 2.0e-4) << i;
 
@@ -73,69 +83,184 @@ TEST (WendrelEnginePaths, LatencyModeChangeFadesOutAndInOverFiveMillisecondsEach
     EXPECT_EQ (h.engine->crossfadeState, 0);
 }
 
+// Entering Precise restarts the spectral path, which gives silence for its latency:
+// the fade-in starts on its first real sample, so the voice rises from silence.
+TEST (WendrelEnginePaths, SwitchToPreciseFadesInFromThePathsFirstRealSample)
+{
+    EngineHarness h;
+    h.settings.style = 1;
+    h.settings.live = true;
+    h.settings.amount = 0.0f;
+    h.prepare();
+
+    const int switchAt = 4800, n = 9600;
+    std::vector<float> x ((size_t) n, 0.5f);
+    h.run (x, nullptr, 0, switchAt);
+    h.settings.live = false;
+    h.run (x, nullptr, switchAt, n - switchAt);
+
+    int firstSilent = -1;
+
+    for (int i = switchAt; i < switchAt + 300 && firstSilent < 0; ++i)
+        if (std::abs (x[(size_t) i]) < 1.0e-6f)
+            firstSilent = i;
+
+    ASSERT_GE (firstSilent, switchAt + fadeSamples - 1);
+    int switchSample = firstSilent;
+    while (x[(size_t) switchSample] != 0.0f)
+        ++switchSample;
+    const int newPathStart = (switchSample / 48) * 48 + 48;
+
+    for (int i = firstSilent; i < newPathStart + latency; ++i)
+        ASSERT_LT (std::abs (x[(size_t) i]), 1.0e-6f) << i;
+
+    for (int i = 0; i < fadeSamples - 1; ++i)
+        ASSERT_NEAR (x[(size_t) (newPathStart + latency + i)], 0.5 * smoothstep ((i + 1) / (double) fadeSamples), 2.0e-4)
+            << i;
+
+    for (int i = newPathStart + latency + fadeSamples; i < n; ++i)
+        ASSERT_NEAR (x[(size_t) i], 0.5f, 1.0e-5f) << i;
+}
+
+struct PathState
+{
+    bool live;
+    int style;
+    int stereoMode;
+};
+
 struct SwitchCase
 {
-    const char* name;
-    int fromStyle;
-    bool fromLive;
-    int toStyle;
-    bool toLive;
-    bool fades;
+    std::string name;
+    PathState from, to;
 };
+
+// A fade is due when the latency mode, the stereo mode or, in Live, the filter set
+// (shelf or band split) changes.
+bool switchFades (const PathState& a, const PathState& b)
+{
+    const auto shelfChange = a.live && b.live && a.style != b.style && (a.style == 0 || b.style == 0);
+    return a.live != b.live || shelfChange || a.stereoMode != b.stereoMode;
+}
+
+std::vector<SwitchCase> allSwitches()
+{
+    const char* styleNames[] { "Smooth", "Split", "Surgical" };
+    const char* stereoNames[] { "Stereo", "Mid", "Sides" };
+    const auto name = [&] (const PathState& p)
+    {
+        return std::string (p.live ? "Live" : "Precise") + styleNames[p.style] + stereoNames[p.stereoMode];
+    };
+
+    std::vector<PathState> states;
+    for (const bool live : { false, true })
+        for (int style = 0; style < 3; ++style)
+            states.push_back ({ live, style, 0 });
+
+    std::vector<SwitchCase> cases;
+    for (const auto& a : states)
+        for (const auto& b : states)
+            if (a.live != b.live || a.style != b.style)
+                cases.push_back ({ name (a) + "To" + name (b), a, b });
+
+    for (const bool live : { false, true })
+        for (int from = 0; from < 3; ++from)
+            for (int to = 0; to < 3; ++to)
+                if (from != to)
+                    cases.push_back ({ name ({ live, 1, from }) + "To" + name ({ live, 1, to }),
+                                       { live, 1, from }, { live, 1, to } });
+
+    for (const int stereoMode : { 1, 2 })
+        for (const bool live : { false, true })
+            cases.push_back ({ name ({ live, 0, stereoMode }) + "To" + name ({ ! live, 0, stereoMode }),
+                               { live, 0, stereoMode }, { ! live, 0, stereoMode } });
+    return cases;
+}
 
 class PathSwitch : public testing::TestWithParam<SwitchCase> {};
 
-// Every switch either fades through silence or is instant where the path stays the
-// same; no switch makes a jump larger than the signal's own steepest step.
+// Voiced material through every path switch, at three rates and at several offsets
+// from the engine's hop grid: a switch either fades through silence or keeps the
+// path, and no output sample steps further than twice the input's steepest step.
+// A click (a path entering at a gain it did not fade to) steps far further.
 TEST_P (PathSwitch, FadesOnlyWhenThePathChangesAndNeverClicks)
 {
     const auto param = GetParam();
-    EngineHarness h;
-    h.settings = essSettings (param.fromStyle, param.fromLive);
-    h.prepare();
+    const auto fades = switchFades (param.from, param.to);
 
-    const int switchAt = 24000, n = 36000;
-    auto x = voiceWithHiss (n);
-    const auto inputJump = maxJump (x, 0, n);
-    h.run (x, nullptr, 0, switchAt);
-
-    h.settings.style = param.toStyle;
-    h.settings.live = param.toLive;
-    h.engine->setSettings (h.settings, defaultAttackMs, defaultReleaseMs);
-    EXPECT_EQ (h.engine->crossfadeState != 0, param.fades);
-
-    if (! param.fades && param.toLive)
+    for (const double sampleRate : { 44100.0, 48000.0, 96000.0 })
     {
-        EXPECT_EQ (h.engine->liveStyle, param.toStyle);
-    }
+        const int warmUp = (int) (sampleRate * 0.1), tail = (int) (sampleRate * 0.04);
 
-    h.run (x, nullptr, switchAt, n - switchAt);
+        for (const bool voiced : { false, true })
+        {
+            for (const int offset : { 0, 13, 29, 47 })
+            {
+                const int switchAt = warmUp + offset, n = switchAt + tail;
+                std::vector<float> left ((size_t) n), right ((size_t) n);
 
-    EXPECT_EQ (h.engine->live, param.toLive);
-    EXPECT_EQ (h.engine->crossfadeState, 0);
-    EXPECT_LE (maxJump (x, switchAt - 480, switchAt + 4 * fadeSamples), inputJump);
+                if (voiced)
+                {
+                    left = vowel (n, sampleRate, 150.0, 2000.0, 0.5f);
+                    right = vowel (n, sampleRate, 110.0, 1500.0, 0.35f);
+                }
+                else
+                {
+                    for (int i = 0; i < n; ++i)
+                    {
+                        left[(size_t) i] = 0.5f * (float) std::sin (twoPi * 150.0 * i / sampleRate);
+                        right[(size_t) i] = 0.3f * (float) std::sin (twoPi * 95.0 * i / sampleRate + 1.0);
+                    }
+                }
 
-    if (param.fades)
-    {
-        float quietest = 1.0f;
+                const auto inputStep = std::max (maxJump (left, 0, n), maxJump (right, 0, n));
 
-        for (int i = switchAt; i < switchAt + 2 * fadeSamples; ++i)
-            quietest = std::min (quietest, std::abs (x[(size_t) i]));
+                EngineHarness h;
+                h.blockSize = (int) (sampleRate * 0.01);
+                h.settings.live = param.from.live;
+                h.settings.style = param.from.style;
+                h.settings.stereoMode = param.from.stereoMode;
+                h.prepare (sampleRate, h.blockSize);
+                h.run (left, &right, 0, switchAt);
 
-        EXPECT_LT (quietest, 1.0e-6f);
+                h.settings.live = param.to.live;
+                h.settings.style = param.to.style;
+                h.settings.stereoMode = param.to.stereoMode;
+                h.engine->setSettings (h.settings, defaultAttackMs, defaultReleaseMs);
+                ASSERT_EQ (h.engine->crossfadeState != 0, fades);
+                h.run (left, &right, switchAt, n - switchAt);
+
+                const auto where = testing::Message() << sampleRate << " Hz, " << (voiced ? "vowels" : "sines")
+                                                      << ", offset " << offset;
+                ASSERT_EQ (h.engine->live, param.to.live) << where;
+                ASSERT_EQ (h.engine->stereoMode, param.to.stereoMode) << where;
+                ASSERT_EQ (h.engine->crossfadeState, 0) << where;
+
+                if (param.to.live)
+                {
+                    ASSERT_EQ (h.engine->liveStyle, param.to.style) << where;
+                }
+
+                const auto from = switchAt - h.blockSize;
+                const auto outputStep = std::max (maxJump (left, from, n), maxJump (right, from, n));
+                ASSERT_LE (outputStep, 2.0f * inputStep) << where;
+
+                if (fades)
+                {
+                    float quietest = 1.0f;
+
+                    for (int i = switchAt; i < n; ++i)
+                        quietest = std::min (quietest, std::abs (left[(size_t) i]) + std::abs (right[(size_t) i]));
+
+                    ASSERT_LT (quietest, 1.0e-6f) << where;
+                }
+            }
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (WendrelEngine, PathSwitch,
-    testing::Values (SwitchCase { "PreciseToLive", 1, false, 1, true, true },
-                     SwitchCase { "LiveToPrecise", 2, true, 2, false, true },
-                     SwitchCase { "LiveSmoothToSplit", 0, true, 1, true, true },
-                     SwitchCase { "LiveSplitToSmooth", 1, true, 0, true, true },
-                     SwitchCase { "LiveSplitToSurgical", 1, true, 2, true, false },
-                     SwitchCase { "LiveSurgicalToSplit", 2, true, 1, true, false },
-                     SwitchCase { "PreciseSmoothToSurgical", 0, false, 2, false, false },
-                     SwitchCase { "PreciseSplitToSmooth", 1, false, 0, false, false }),
-    [] (const testing::TestParamInfo<SwitchCase>& param) { return std::string (param.param.name); });
+INSTANTIATE_TEST_SUITE_P (WendrelEngine, PathSwitch, testing::ValuesIn (allSwitches()),
+    [] (const testing::TestParamInfo<SwitchCase>& param) { return param.param.name; });
 
 TEST (WendrelEnginePaths, FirstBlockAfterPrepareTakesThePathWithoutAFade)
 {

@@ -439,3 +439,65 @@ TEST (WendrelEngine, UnlinkedChannelsNeverExceedTheRange)
     EXPECT_NEAR (cut, 6.0, 0.3);
 }
 } // namespace
+
+namespace
+{
+using namespace wendrel::engine;
+using namespace wendrel::engine::test;
+
+// Smoothing direction: a reduction that deepens follows the attack time, one that
+// eases follows the release time, for the Live ride (in dB) and for every bin of
+// the Precise mask (a falling gain is a deepening cut). Checked one detector frame
+// at a time against the one-pole step, with clearly different times.
+TEST (WendrelEngine, DeeperCutsFollowTheAttackAndEasingCutsTheRelease)
+{
+    const float attackMs = 0.5f, releaseMs = 30.0f;
+    const auto coeff = [] (float ms) { return (float) std::exp (-(48.0 / rate) / (ms * 0.001)); };
+    const auto attack = coeff (attackMs), release = coeff (releaseMs);
+
+    auto x = voiceWithHiss (48000, 0.15f);
+    gate (x, rate, 0.12, 0.08, 0.0f);
+
+    for (const bool live : { true, false })
+    {
+        WendrelEngine engine;
+        engine.prepare (rate, 48);
+        const auto s = essSettings (1, live, 12.0f);
+        int deeper = 0, easing = 0;
+
+        for (int start = 0; start + 48 <= (int) x.size(); start += 48)
+        {
+            engine.setSettings (s, attackMs, releaseMs);
+            const auto rideBefore = engine.smoothedReductionDb;
+            float maskBefore[WendrelEngine::numBins];
+            std::copy (std::begin (engine.smoothedMask), std::end (engine.smoothedMask), maskBefore);
+
+            float* channels[] { x.data() };
+            engine.process (channels, 1, start, 48, nullptr);
+
+            if (live)
+            {
+                const auto command = engine.commandedReductionDb;
+                const auto c = command > rideBefore ? attack : release;
+                ASSERT_NEAR (engine.smoothedReductionDb, (1.0f - c) * command + c * rideBefore, 1.0e-4f) << start;
+                if (std::abs (command - rideBefore) > 0.5f)
+                    ++(command > rideBefore ? deeper : easing);
+            }
+            else
+            {
+                for (int k = 0; k < WendrelEngine::numBins; ++k)
+                {
+                    const auto target = engine.targetMask[k];
+                    const auto c = maskBefore[k] > target ? attack : release;
+                    ASSERT_NEAR (engine.smoothedMask[k], (1.0f - c) * target + c * maskBefore[k], 1.0e-5f) << start << " bin " << k;
+                    if (std::abs (target - maskBefore[k]) > 0.05f)
+                        ++(maskBefore[k] > target ? deeper : easing);
+                }
+            }
+        }
+
+        EXPECT_GT (deeper, 5) << live;
+        EXPECT_GT (easing, 5) << live;
+    }
+}
+} // namespace

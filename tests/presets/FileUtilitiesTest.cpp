@@ -1,10 +1,13 @@
 #include "presets/FileUtilities.h"
 
+#include "ScopedEnv.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <optional>
 #include <random>
@@ -22,38 +25,12 @@ namespace
 namespace fs = std::filesystem;
 namespace files = tesmar::files;
 using presettest::fileNamesIn;
+using presettest::ScopedEnv;
 using presettest::readFile;
 using presettest::TempFolder;
 using presettest::writeFile;
 
 constexpr uid_t nobodyId = 65534;
-
-// Sets or clears environment variables for one test and puts them back after it.
-class ScopedEnv
-{
-public:
-    ScopedEnv (const char* name, std::optional<std::string> value) : key (name)
-    {
-        if (const char* old = std::getenv (name))
-            previous = old;
-        if (value)
-            ::setenv (name, value->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-    ~ScopedEnv()
-    {
-        if (previous)
-            ::setenv (key.c_str(), previous->c_str(), 1);
-        else
-            ::unsetenv (key.c_str());
-    }
-
-private:
-    std::string key;
-    std::optional<std::string> previous;
-};
 
 struct HelperOptions
 {
@@ -161,6 +138,9 @@ TEST (FileUtilities, DefaultPresetFolders)
     const Case cases[] = {
         { "/c/AppData", "/x", "/h", { "/c/AppData" + tail } },
         { "", "/x/data", "/h", { "/x/data" + tail } },
+        { "AppData/Roaming", "/x/data", "/h", { "/x/data" + tail } },              // relative: ignored
+        { "C:\\Users\\u\\AppData\\Roaming", "/x/data", "/h", { "/x/data" + tail } }, // Windows-style: ignored
+        { "~/AppData", std::nullopt, "/h", { "/h/.local/share" + tail } },
         { std::nullopt, "/x/data/", "/h", { "/x/data" + tail } },
         { std::nullopt, "relative", "/h", { "/h/.local/share" + tail } },
         { std::nullopt, std::nullopt, "/home/u/", { "/home/u/.local/share" + tail } },
@@ -323,6 +303,83 @@ TEST (FileUtilities, RefusedReplaceRetriesThenKeepsTheOldPreset)
     EXPECT_EQ (fileNamesIn (folder.path()), std::vector<std::string> { "Soft.tspreset" });
 }
 
+// Swaps atomicWriteFile's rename and pause for one test: records every call and
+// lets the test decide which renames fail; the others really rename.
+struct ScriptedReplace
+{
+    enum class Kind { newIntoPlace, oldAside };
+    static inline std::vector<Kind> renames;
+    static inline std::vector<int> sleeps;
+    static inline std::function<bool (Kind, int)> succeeds; // kind, how many of that kind came before
+
+    ScriptedReplace (std::function<bool (Kind, int)> policy)
+    {
+        renames.clear();
+        sleeps.clear();
+        succeeds = std::move (policy);
+        files::detail::replaceOperations = { &rename, &sleep };
+    }
+    ~ScriptedReplace() { files::detail::replaceOperations = files::detail::systemReplaceOperations; }
+
+    static bool rename (const fs::path& from, const fs::path& to) noexcept
+    {
+        // The old target moves aside into a ".bak" file; everything else puts new bytes in place.
+        const auto kind = to.filename().string().find (".bak") != std::string::npos ? Kind::oldAside : Kind::newIntoPlace;
+        const auto before = (int) std::count (renames.begin(), renames.end(), kind);
+        renames.push_back (kind);
+        return succeeds (kind, before) && files::detail::systemReplaceOperations.rename (from, to);
+    }
+
+    static void sleep (int ms) { sleeps.push_back (ms); }
+};
+
+TEST (FileUtilities, RefusedReplaceTriesSixTimesThenMovesTheOldFileAside)
+{
+    using Kind = ScriptedReplace::Kind;
+    struct Case
+    {
+        const char* name;
+        std::function<bool (Kind, int)> policy;
+        bool written;
+        std::vector<Kind> renames;
+    };
+    const auto six = std::vector<Kind> (6, Kind::newIntoPlace);
+    const auto plus = [six] (std::vector<Kind> more) { auto all = six; all.insert (all.end(), more.begin(), more.end()); return all; };
+    const Case cases[] = {
+        { "the new file goes in once the old one is aside",
+          [] (Kind k, int before) { return k == Kind::oldAside || before >= 6; }, true,
+          plus ({ Kind::oldAside, Kind::newIntoPlace }) },
+        { "the new file never goes in: the old one comes back",
+          [] (Kind k, int) { return k == Kind::oldAside; }, false,
+          plus ({ Kind::oldAside, Kind::newIntoPlace }) },
+        { "the old file cannot move aside either",
+          [] (Kind, int) { return false; }, false,
+          plus ({ Kind::oldAside }) },
+        { "the third attempt succeeds",
+          [] (Kind, int before) { return before >= 2; }, true,
+          std::vector<Kind> (3, Kind::newIntoPlace) },
+    };
+
+    for (const auto& c : cases)
+    {
+        const TempFolder folder;
+        const auto target = folder / "Soft.tspreset";
+        writeFile (target, "old preset");
+        {
+            const ScriptedReplace scripted (c.policy);
+            EXPECT_EQ (files::atomicWriteFile (target.string(), "new preset"), c.written) << c.name;
+            EXPECT_EQ (ScriptedReplace::renames, c.renames) << c.name;
+            const auto tries = (std::size_t) std::count (c.renames.begin(), c.renames.end(), Kind::newIntoPlace);
+            const std::vector<int> allSleeps { 15, 30, 60, 120, 240 };
+            EXPECT_EQ (ScriptedReplace::sleeps,
+                       std::vector<int> (allSleeps.begin(), allSleeps.begin() + (long) std::min<std::size_t> (tries - 1, 5)))
+                << c.name;
+        }
+        EXPECT_EQ (readFile (target), c.written ? "new preset" : "old preset") << c.name;
+        EXPECT_EQ (fileNamesIn (folder.path()), std::vector<std::string> { "Soft.tspreset" }) << c.name;
+    }
+}
+
 TEST (FileUtilities, FullDiskKeepsTheOldPreset)
 {
     const TempFolder folder;
@@ -356,18 +413,32 @@ TEST (FileUtilities, KilledWriterLeavesOldOrNewBytesWhole)
 {
     const TempFolder folder;
     const auto target = folder / "Soft.tspreset";
-    constexpr std::size_t size = 200000;
+    constexpr std::size_t size = 1000000;
     std::mt19937 rng (4242);
-    int sawOld = 0, sawNew = 0;
+    int killedMidWrite = 0;
+    constexpr int rounds = 30;
 
-    for (int round = 0; round < 30; ++round)
+    for (int round = 0; round < rounds; ++round)
     {
         writeFile (target, std::string (5000, 'O'));
         const auto pid = startHelper ({ "loop", target.string(), std::to_string (size) }, {});
-        std::this_thread::sleep_for (std::chrono::microseconds (std::uniform_int_distribution<int> (0, 30000) (rng)));
+
+        // Aim the kill at a write: wait until the writer has its temporary file, then
+        // kill it at a random moment soon after.
+        const auto writing = [&folder]
+        {
+            for (const auto& name : fileNamesIn (folder.path()))
+                if (name != "Soft.tspreset")
+                    return true;
+            return false;
+        };
+        for (int wait = 0; wait < 500000 && ! writing(); ++wait)
+            std::this_thread::sleep_for (std::chrono::microseconds (10));
+        std::this_thread::sleep_for (std::chrono::microseconds (std::uniform_int_distribution<int> (0, 400) (rng)));
         ::kill (pid, SIGKILL);
         int status = 0;
         ::waitpid (pid, &status, 0);
+        ASSERT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGKILL) << "round " << round;
 
         const auto bytes = readFile (target);
         ASSERT_FALSE (bytes.empty()) << "round " << round;
@@ -376,18 +447,24 @@ TEST (FileUtilities, KilledWriterLeavesOldOrNewBytesWhole)
         ASSERT_TRUE (c == 'O' || c == 'A' || c == 'B') << "round " << round;
         ASSERT_EQ (bytes.size(), expectedSize) << "round " << round;
         ASSERT_EQ (bytes.find_first_not_of (c), std::string::npos) << "round " << round;
-        (c == 'O' ? sawOld : sawNew)++;
 
-        // A kill may leave a temporary file; never anything else.
+        // A kill may leave a temporary file, and one is there exactly when the writer
+        // died between creating it and renaming it: mid-write. Never anything else.
+        bool leftTemporary = false;
         for (const auto& name : fileNamesIn (folder.path()))
         {
             if (name == "Soft.tspreset")
                 continue;
             EXPECT_EQ (name.rfind ("Soft.tspreset.", 0), 0u) << name;
+            leftTemporary = true;
             fs::remove (folder / name);
         }
+        killedMidWrite += leftTemporary ? 1 : 0;
     }
 
-    EXPECT_GT (sawOld + sawNew, 0);
+    // Writing and syncing a megabyte takes far longer than the rename, so most kills
+    // must land mid-write; otherwise this test saw nothing.
+    std::printf ("%d of %d kills landed mid-write\n", killedMidWrite, rounds);
+    EXPECT_GE (killedMidWrite, rounds / 2);
 }
 } // namespace

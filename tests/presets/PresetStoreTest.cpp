@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace
@@ -149,6 +150,77 @@ TEST (PresetStore, FindsTheFileANameMapsTo)
     EXPECT_EQ (entry.name, "kept");
 }
 
+// Linux keeps "Soft" and "soft" apart; presets must behave as on Windows, where
+// they are one file, or a save would add a file that the listing hides.
+TEST (PresetStore, FindIgnoresTheCaseOfFileNames)
+{
+    const TempFolder folder;
+    writePresetFile (folder / "Soft.tspreset", "Soft");
+    writePresetFile (folder / "bright.TSPRESET", "bright");
+    writePresetFile (folder / "\xC3\x89lan.tspreset", "\xC3\x89lan");
+    fs::create_directory (folder / "warm.tspreset"); // a folder is no preset, whatever its case
+
+    const PresetStore store ("Wndl", { folder.path().string() });
+    struct Case
+    {
+        std::string name, file, storedName;
+    };
+    const Case cases[] = {
+        { "Soft", "Soft.tspreset", "Soft" },
+        { "soft", "Soft.tspreset", "Soft" },
+        { " SOFT ", "Soft.tspreset", "Soft" },
+        { "Bright", "bright.TSPRESET", "bright" },
+        { "\xC3\x89LAN", "\xC3\x89lan.tspreset", "\xC3\x89lan" }, // ASCII letters fold, others do not
+    };
+
+    for (const auto& c : cases)
+    {
+        Entry entry;
+        ASSERT_TRUE (store.find (c.name, entry)) << c.name;
+        EXPECT_EQ (entry.file, (folder / c.file).string()) << c.name;
+        EXPECT_EQ (entry.name, c.storedName) << c.name;
+    }
+
+    Entry entry;
+    EXPECT_FALSE (store.find ("\xC3\xA9lan", entry));
+    EXPECT_FALSE (store.find ("Warm", entry));
+
+    // Of several case variants the exact name wins, else the smallest name.
+    writePresetFile (folder / "SOFT.tspreset", "SOFT");
+    ASSERT_TRUE (store.find ("SOFT", entry));
+    EXPECT_EQ (entry.file, (folder / "SOFT.tspreset").string());
+    ASSERT_TRUE (store.find ("sOFT", entry));
+    EXPECT_EQ (entry.file, (folder / "SOFT.tspreset").string());
+}
+
+TEST (PresetStore, OtherCaseVariantsAreTheSameNameInOtherCase)
+{
+    const TempFolder folder;
+    for (const auto* name : { "Soft.tspreset", "soft.tspreset", "SOFT.TSPRESET", "Soft.tspreset.bak", "Softer.tspreset",
+                              "\xC3\xA9.tspreset", "\xC3\x89.tspreset" })
+        writePresetFile (folder / name, "x");
+    fs::create_directory (folder / "sOft.tspreset");
+    fs::create_symlink (folder / "Soft.tspreset", folder / "SoFt.tspreset"); // the same file under another name
+
+    auto names = [] (std::vector<fs::path> paths)
+    {
+        std::vector<std::string> result;
+        for (const auto& p : paths)
+            result.push_back (p.filename().string());
+        std::sort (result.begin(), result.end());
+        return result;
+    };
+
+    EXPECT_EQ (names (otherCaseVariants (folder / "Soft.tspreset")),
+               (std::vector<std::string> { "SOFT.TSPRESET", "soft.tspreset" }));
+    EXPECT_EQ (names (otherCaseVariants (folder / "\xC3\xA9.tspreset")), std::vector<std::string> {});
+
+    removeOtherCaseVariants (folder / "Soft.tspreset");
+    EXPECT_EQ (presettest::fileNamesIn (folder.path()),
+               (std::vector<std::string> { "SoFt.tspreset", "Soft.tspreset", "Soft.tspreset.bak", "Softer.tspreset",
+                                           "sOft.tspreset", "\xC3\x89.tspreset", "\xC3\xA9.tspreset" }));
+}
+
 TEST (PresetStore, ResolveAcceptsOnlyFilesDirectlyInsideItsFolders)
 {
     const TempFolder folder;
@@ -232,6 +304,39 @@ TEST (PresetStore, LoadChecksAndReports)
     EXPECT_EQ (out.name, "Soft");
     ASSERT_EQ (out.params.size(), 1u);
     EXPECT_EQ (out.params[0].value, 0.25f);
+}
+
+// The two failures that need the file to change under the store: it vanished after
+// resolve accepted it (code 5), or it cannot be opened (code 4: no file handle left).
+TEST (PresetStore, LoadReportsAVanishedOrUnreadableFile)
+{
+    const TempFolder folder;
+    const auto file = folder / "Soft.tspreset";
+    writePresetFile (file, "Soft");
+    const PresetStore store ("Wndl", { folder.path().string() });
+
+    fs::path resolved;
+    ASSERT_TRUE (store.resolve (file.string(), resolved));
+    fs::remove (file);
+    Preset out { "X", "Y", {}, {} };
+    auto result = loadResolvedPreset (resolved, store.product, out);
+    EXPECT_EQ (result.code, 5);
+    EXPECT_EQ (result.message, "The preset file is missing.");
+    EXPECT_TRUE (out.name.empty());
+
+    writePresetFile (file, "Soft");
+    rlimit saved {};
+    ASSERT_EQ (::getrlimit (RLIMIT_NOFILE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0; // every open fails with EMFILE; open handles stay usable
+    ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &none), 0);
+    out = Preset { "X", "Y", {}, {} };
+    result = store.load (file.string(), out);
+    ::setrlimit (RLIMIT_NOFILE, &saved);
+    EXPECT_EQ (result.code, 4);
+    EXPECT_EQ (result.message, "Could not read the preset.");
+    EXPECT_TRUE (out.name.empty());
+    EXPECT_TRUE (store.load (file.string(), out).succeeded());
 }
 
 TEST (PresetStore, FirstExistingFolder)

@@ -408,50 +408,186 @@ TEST (AudioCallback, ListenFiltersStayStableWithABandEdgeAboveNyquist)
 
 namespace
 {
-// The dry delay follows the path the engine uses, from the block after it
-// switched; while Live runs the delay lines keep what they held and hand it out
-// first when Precise returns. Bypassed, the output is that delayed dry signal.
+float largestStep (const std::vector<float>& x, size_t from = 1)
+{
+    float worst = 0.0f;
+    for (size_t i = std::max<size_t> (from, 1); i < x.size(); ++i)
+        worst = std::max (worst, std::abs (x[i] - x[i - 1]));
+    return worst;
+}
+
+struct HeardDryCase { const char* name; float bypass; int listen; };
+
+// Where the dry path is heard (bypassed, or listening), a latency switch fades it
+// through silence together with the engine, and its delay starts again empty at
+// the switch: nothing jumps, and nothing held from an earlier Precise stretch is
+// played again.
 TEST (AudioCallback, DryDelayFollowsTheEnginesPathAcrossModeSwitches)
 {
     constexpr int block = 480;
+    constexpr double rate = 48000.0;
+    for (const auto& c : { HeardDryCase { "bypassed", 1.0f, 0 }, HeardDryCase { "Band", 0.0f, 1 },
+                           HeardDryCase { "Voice", 0.0f, 2 }, HeardDryCase { "Removed", 0.0f, 3 } })
+    {
+        for (const bool silenceAfterLeaving : { false, true })
+        {
+            Runner r;
+            setReal (r.processor, "amount", 0.0f);
+            setReal (r.processor, "style", 0.0f);
+            setReal (r.processor, "bypass", c.bypass);
+            setReal (r.processor, "listen", static_cast<float> (c.listen));
+            setReal (r.processor, "bandLo", 2000.0f);
+            r.prepare (rate, block);
+
+            // A voiced tone with a strong upper harmonic, so that every listen mode hears it.
+            auto in = sine (26 * block, 150.0, rate, 0.4f);
+            const auto upper = sine (26 * block, 3000.0, rate, 0.05f);
+            for (size_t i = 0; i < in.size(); ++i)
+                in[i] += upper[i];
+            if (silenceAfterLeaving)
+                std::fill (in.begin() + 7 * block, in.end(), 0.0f);
+
+            std::vector<float> out;
+            const auto runBlocks = [&] (int first, int count)
+            {
+                const std::vector<float> part (in.begin() + first * block, in.begin() + (first + count) * block);
+                const auto o = r.run ({ part, part }, block);
+                out.insert (out.end(), o[0].begin(), o[0].end());
+            };
+
+            runBlocks (0, 6);
+            setReal (r.processor, "latencyMode", 1.0f);
+            runBlocks (6, 10);
+            ASSERT_TRUE (r.processor.engine.live);
+            setReal (r.processor, "latencyMode", 0.0f);
+            runBlocks (16, 10);
+            ASSERT_FALSE (r.processor.engine.live);
+
+            if (silenceAfterLeaving)
+            {
+                // The input fell silent just after Precise was left: once Precise
+                // returns, nothing of the earlier tone may come back.
+                float loudest = 0.0f;
+                for (size_t i = 16 * block; i < out.size(); ++i)
+                    loudest = std::max (loudest, std::abs (out[i]));
+                EXPECT_LT (loudest, 1.0e-4f) << c.name;
+            }
+            else
+            {
+                EXPECT_LE (largestStep (out, 200), 2.0f * largestStep (in)) << c.name;
+
+                // Both switches pass through silence.
+                for (const int switchBlock : { 6, 16 })
+                {
+                    float quietest = 1.0f;
+                    for (size_t i = static_cast<size_t> (switchBlock * block); i < static_cast<size_t> ((switchBlock + 2) * block); ++i)
+                        quietest = std::min (quietest, std::abs (out[i]));
+                    EXPECT_LT (quietest, 1.0e-6f) << c.name << " at block " << switchBlock;
+                }
+            }
+        }
+    }
+}
+
+// A NaN, an infinity or a huge sample is read as the engine reads it (silence, or
+// the largest magnitude the engine takes) by every path of the processor: the
+// output is finite, and equal sample for sample to what that reading gives.
+TEST (AudioCallback, NonFiniteAndHugeInputIsReadTheSameWayEverywhere)
+{
+    constexpr double rate = 48000.0;
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const int n = 24000;
+    const auto clean = speechWithEsses (n, rate, 5);
+
+    struct Burst { int start, length; float value, readAs; };
+    const Burst bursts[] { { 3000, 200, nan, 0.0f }, { 9000, 40, inf, 0.0f }, { 9100, 1, -inf, 0.0f },
+                           { 14000, 3, 1.0e30f, 1.0e4f }, { 14100, 2, -1.0e30f, -1.0e4f }, { 18000, 1, nan, 0.0f } };
+    auto otherChannel = clean;
+    for (auto& x : otherChannel)
+        x *= -0.5f;
+    std::vector<std::vector<float>> damaged { clean, otherChannel }, readAs { clean, otherChannel };
+    for (const auto& b : bursts)
+        for (int i = b.start; i < b.start + b.length; ++i)
+            for (size_t ch = 0; ch < 2; ++ch)
+            {
+                // The second channel's burst starts a little later.
+                const auto at = static_cast<size_t> (i) + 7 * ch;
+                damaged[ch][at] = b.value;
+                readAs[ch][at] = b.readAs;
+            }
+
+    for (int listen = 0; listen <= 3; ++listen)
+        for (const float bypass : { 0.0f, 1.0f })
+            for (const float latencyMode : { 0.0f, 1.0f })
+                for (const int channels : { 1, 2 })
+                {
+                    const auto render = [&] (const std::vector<std::vector<float>>& in, wendrel::engine::CaptureSnapshot& capture)
+                    {
+                        Runner r;
+                        setReal (r.processor, "listen", static_cast<float> (listen));
+                        setReal (r.processor, "bypass", bypass);
+                        setReal (r.processor, "latencyMode", latencyMode);
+                        r.prepare (rate, 256, channels, channels);
+                        auto out = r.run (in, 256);
+                        EXPECT_TRUE (r.processor.captureRing.snapshot (capture));
+                        return out;
+                    };
+
+                    wendrel::engine::CaptureSnapshot damagedCapture, expectedCapture;
+                    const auto out = render (damaged, damagedCapture);
+                    const auto expected = render (readAs, expectedCapture);
+                    const auto where = ::testing::Message() << "listen " << listen << ", bypass " << bypass
+                                                            << ", latency mode " << latencyMode << ", " << channels << " ch";
+                    ASSERT_TRUE (allFinite (out)) << where;
+                    ASSERT_EQ (out, expected) << where;
+                    ASSERT_EQ (damagedCapture.samples, expectedCapture.samples) << where;
+                }
+}
+
+// The level match's upper clamp: a processed signal 12 dB louder than the dry one
+// gives a match of 1.4, not the 4 the powers ask for.
+TEST (AudioCallback, LevelMatchIsClampedAtOnePointFour)
+{
     Runner r;
     setReal (r.processor, "amount", 0.0f);
-    setReal (r.processor, "style", 0.0f);
+    setReal (r.processor, "output", 12.0f);
+    r.prepare (48000.0, 512);
+    const std::vector<float> level (48000 * 3, 0.25f);
+    r.run ({ level, level }, 512);
+
     setReal (r.processor, "bypass", 1.0f);
-    r.prepare (48000.0, block);
+    const auto out = r.run ({ std::vector<float> (4096, 0.25f), std::vector<float> (4096, 0.25f) }, 4096);
+    for (size_t i = 480; i < 4096; ++i)
+        ASSERT_NEAR (out[0][i], 0.25f * 1.4f, 1.0e-4f) << i;
+}
 
-    const auto in = noise (22 * block, 41);
-    std::vector<float> out;
-    const auto runBlocks = [&] (int first, int count)
-    {
-        const std::vector<float> part (in.begin() + first * block, in.begin() + (first + count) * block);
-        const auto o = r.run ({ part, part }, block);
-        out.insert (out.end(), o[0].begin(), o[0].end());
-    };
+// prepareToPlay starts every smoothing state afresh (masks, the Live ride, the
+// detector, the level match and the fades): a processor prepared again after
+// material plays new material exactly as a new one does.
+TEST (AudioCallback, PrepareStartsEverySmoothingStateAfresh)
+{
+    constexpr double rate = 48000.0;
+    const auto before = speechWithEsses (static_cast<int> (rate * 1.4), rate, 3);
+    const auto after = speechWithEsses (static_cast<int> (rate * 1.0), rate, 4);
 
-    runBlocks (0, 6);                        // Precise: the engine's path is Precise from the first block
-    setReal (r.processor, "latencyMode", 1.0f);
-    runBlocks (6, 1);                        // the engine fades to Live inside this block; the delay still runs
-    ASSERT_TRUE (r.processor.engine.live);
-    runBlocks (7, 9);                        // Live: no delay
-    setReal (r.processor, "latencyMode", 0.0f);
-    runBlocks (16, 1);                       // fading back; still no delay
-    ASSERT_FALSE (r.processor.engine.live);
-    runBlocks (17, 5);                       // Precise again
+    for (const float latencyMode : { 0.0f, 1.0f })
+        for (const float style : { 0.0f, 1.0f, 2.0f })
+        {
+            Runner used, fresh;
+            for (auto* r : { &used, &fresh })
+            {
+                setReal (r->processor, "latencyMode", latencyMode);
+                setReal (r->processor, "style", style);
+                setReal (r->processor, "range", 18.0f);
+                r->prepare (rate, 480);
+            }
+            used.run ({ before, before }, 480);
+            ASSERT_GT (used.processor.engine.commandedReductionDb, 0.0f); // it stopped inside an ess
+            used.prepare (rate, 480);
 
-    const auto expectNear = [&] (size_t at, float expected)
-    {
-        // The level match may have moved a little during the engine's fades.
-        ASSERT_NEAR (out[at], expected, 0.03f * std::abs (expected) + 1.0e-4f) << "sample " << at;
-    };
-    for (size_t i = 191; i < 7 * block; ++i)
-        expectNear (i, in[i - 191]);
-    for (size_t i = 7 * block; i < 17 * block; ++i) // from the block after the switch: no delay
-        expectNear (i, in[i]);
-    // Back in Precise: first the 191 samples the lines kept from block 6, then the delayed input.
-    for (size_t k = 0; k < 191; ++k)
-        expectNear (17 * block + k, in[7 * block - 191 + k]);
-    for (size_t i = 17 * block + 191; i < 22 * block; ++i)
-        expectNear (i, in[i - 191]);
+            EXPECT_EQ (used.run ({ after, after }, 480), fresh.run ({ after, after }, 480))
+                << "latency mode " << latencyMode << ", style " << style;
+        }
 }
 } // namespace

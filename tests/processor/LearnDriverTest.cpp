@@ -169,13 +169,54 @@ TEST (LearnDriver, FailuresChangeNothing)
     quiet.prepare (rate, 512);
     feed (quiet, sine (static_cast<int> (rate * 3), 220.0, rate, 0.3f));
     check (quiet);
+}
 
-    // A non-finite sample in the capture: no consistent snapshot.
-    Runner damaged;
-    damaged.prepare (rate, 512, 1, 1);
+// A NaN in the input is captured as the silence the processor reads it as, so
+// LEARN proposes what it proposes for that silence.
+TEST (LearnDriver, ANonFiniteInputSampleIsCapturedAsSilence)
+{
+    const double rate = 48000.0;
     auto material = speechWithEsses (static_cast<int> (rate * 3), rate);
-    material[100000] = std::numeric_limits<float>::quiet_NaN();
-    damaged.run ({ material }, 512);
-    check (damaged);
+    const auto learnFrom = [&] (float sample)
+    {
+        material[100000] = sample;
+        Runner r;
+        r.prepare (rate, 512, 1, 1);
+        r.run ({ material }, 512);
+        EXPECT_TRUE (r.processor.learn());
+        return std::tuple { allValues (r.processor), r.processor.refCalDb.load() };
+    };
+    EXPECT_EQ (learnFrom (std::numeric_limits<float>::quiet_NaN()), learnFrom (0.0f));
+}
+
+// Each learned value is snapped to its parameter's step and held to its range,
+// and the calibration to the range LEARN proposes.
+TEST (LearnDriver, LearnedValuesAreSnappedAndClampedToTheirRanges)
+{
+    struct Case { float bandLo, bandHi, amount, refCalDb; float wantLo, wantHi, wantAmount, wantCal; };
+    for (const auto& c : { Case { 1000.0f, 1400.0f, 100.0f, 0.0f, 1000.0f, 2000.0f, 100.0f, 0.0f },
+                           Case { 3210.4f, 9876.6f, 42.04f, -3.5f, 3210.0f, 9877.0f, 42.0f, -3.5f },
+                           Case { 999.0f, 25000.0f, 170.0f, 1.0e6f, 1000.0f, 20000.0f, 150.0f, 60.0f },
+                           Case { 17000.0f, 1.0e9f, -5.0f, -1.0e6f, 16000.0f, 20000.0f, 0.0f, -60.0f } })
+    {
+        wendrel::WendrelAudioProcessor p;
+        GestureRecorder recorder;
+        recorder.processor = &p;
+        p.addListener (&recorder);
+        wendrel::engine::LearnResult result;
+        result.learned = true;
+        result.bandLo = c.bandLo;
+        result.bandHi = c.bandHi;
+        result.amount = c.amount;
+        result.refCalDb = c.refCalDb;
+        p.applyLearnResult (result);
+        p.removeListener (&recorder);
+
+        EXPECT_EQ (getReal (p, "bandLo"), c.wantLo) << c.bandLo;
+        EXPECT_EQ (getReal (p, "bandHi"), c.wantHi) << c.bandHi;
+        EXPECT_NEAR (getReal (p, "amount"), c.wantAmount, 1.0e-4f) << c.amount;
+        EXPECT_EQ (p.refCalDb.load(), c.wantCal) << c.refCalDb;
+        EXPECT_EQ (recorder.events.size(), 9u);
+    }
 }
 } // namespace

@@ -40,6 +40,38 @@ TEST (ProcessorShell, AcceptsOnlyMonoAndStereoPairsExceptStereoToMono)
     }
 }
 
+TEST (ProcessorShell, OnlyTheVST3ModuleDeclinesMonoToMono)
+{
+    using WrapperType = juce::AudioProcessor::WrapperType;
+    struct Case { WrapperType type; bool monoToMono; };
+    const Case cases[] = {
+        { WrapperType::wrapperType_Standalone, true },
+        { WrapperType::wrapperType_Undefined, true },
+        { WrapperType::wrapperType_VST3, false },
+    };
+    const auto accepts = [] (const juce::AudioProcessor& p, AudioChannelSet in, AudioChannelSet out)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (in);
+        layout.outputBuses.add (out);
+        return p.checkBusesLayoutSupported (layout);
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (c.type);
+        wendrel::WendrelAudioProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (WrapperType::wrapperType_Undefined);
+
+        SCOPED_TRACE (juce::AudioProcessor::getWrapperTypeDescription (c.type));
+        ASSERT_EQ (processor.wrapperType, c.type);
+        EXPECT_EQ (accepts (processor, AudioChannelSet::mono(), AudioChannelSet::mono()), c.monoToMono);
+        EXPECT_TRUE (accepts (processor, AudioChannelSet::mono(), AudioChannelSet::stereo()));
+        EXPECT_TRUE (accepts (processor, AudioChannelSet::stereo(), AudioChannelSet::stereo()));
+        EXPECT_FALSE (accepts (processor, AudioChannelSet::stereo(), AudioChannelSet::mono()));
+    }
+}
+
 TEST (ProcessorShell, LatencyFollowsTheModeAfterTheAsyncUpdate)
 {
     wendrel::WendrelAudioProcessor processor;

@@ -1,5 +1,7 @@
 #include "StateTestSupport.h"
 
+#include "processor/StateBlob.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -421,5 +423,69 @@ TEST (StateBlob, FuzzerRegressionsStayFixed)
         EXPECT_TRUE (wendrel::fuzz::loadKeepsStateSound (p, blob.getData(), static_cast<int> (blob.getSize())))
             << f.getFileName();
     }
+}
+} // namespace
+namespace
+{
+// A calibration far outside what LEARN proposes would switch detection off
+// unseen: it is held to that range. One that is not a number reads as 0.
+TEST (StateBlob, CalibrationIsHeldToTheRangeLearnProposes)
+{
+    struct Case { const char* text; float expected; };
+    for (const auto& c : { Case { "1e30", 60.0f }, Case { "-1e30", -60.0f }, Case { "60.5", 60.0f },
+                           Case { "-12.25", -12.25f }, Case { "59.5", 59.5f }, Case { "nan", 0.0f },
+                           Case { "inf", 0.0f }, Case { "1e400", 0.0f } })
+    {
+        WendrelAudioProcessor p;
+        load (p, frame (juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <WENDREL stateVersion=\"2\" refCalDb=\"")
+                        + c.text + "\" abLive=\"A\"/>"));
+        EXPECT_EQ (p.refCalDb.load(), c.expected) << c.text;
+
+        // And it saves as it is held.
+        WendrelAudioProcessor q;
+        load (q, save (p));
+        EXPECT_EQ (q.refCalDb.load(), c.expected) << c.text;
+    }
+}
+
+// The host may save on one thread while another loads states and switches A/B
+// (run under ThreadSanitizer too): every save is a whole, readable state.
+TEST (ABSnapshots, SavingWhileAnotherThreadLoadsAndSwitchesIsSafe)
+{
+    WendrelAudioProcessor source;
+    std::vector<juce::MemoryBlock> states { save (source) };
+    applyTweaks (source);
+    states.push_back (save (source));
+    // Values out of range and missing, which the load settles by writing back.
+    states.push_back (frame ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <WENDREL stateVersion=\"2\" refCalDb=\"1.5\" "
+                             "abLive=\"B\"><PARAMETERS><PARAM id=\"amount\" value=\"900\"/><PARAM id=\"range\"/>"
+                             "</PARAMETERS><AB_OTHER><PARAMETERS><PARAM id=\"style\" value=\"1\"/></PARAMETERS></AB_OTHER></WENDREL>"));
+
+    WendrelAudioProcessor p;
+    std::atomic<bool> done { false };
+    std::thread loader ([&]
+    {
+        for (int k = 0; k < 300; ++k)
+        {
+            load (p, states[static_cast<size_t> (k) % states.size()]);
+            p.selectLiveSlot (k % 2 == 0);
+            if (k % 5 == 0)
+                p.copyLiveSlotToOther();
+        }
+        done = true;
+    });
+
+    int saves = 0;
+    while (! done || saves < 10)
+    {
+        const auto blob = save (p);
+        const auto root = wendrel::state::parseBlob (blob.getData(), static_cast<int> (blob.getSize()));
+        ASSERT_NE (root, nullptr);
+        const auto* parameters = root->getChildByName ("PARAMETERS");
+        ASSERT_NE (parameters, nullptr);
+        EXPECT_EQ (parameters->getNumChildElements(), 18);
+        ++saves;
+    }
+    loader.join();
 }
 } // namespace

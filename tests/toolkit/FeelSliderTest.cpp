@@ -133,6 +133,24 @@ TEST_F (Slider, SmallSmoothWheelTravelKeepsTheBurstOpen)
     EXPECT_EQ (host.summary(), "b:amount s:amount e:amount");
 }
 
+TEST_F (Slider, WheelClosesAnOpenTextBoxKeepingWhatWasTyped)
+{
+    slider->setTextBoxStyle (juce::Slider::TextBoxBelow, false, 80, 20);
+    slider->showTextBox();
+    juce::Label* box = nullptr;
+    for (auto* child : slider->getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            box = label;
+    ASSERT_NE (box, nullptr);
+    auto* editor = box->getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->setText ("70", false);
+
+    wheelBy (feeltest::notched (0.42f));
+    EXPECT_EQ (box->getCurrentTextEditor(), nullptr);
+    EXPECT_NEAR (value(), 71.0f, 1e-3f); // the typed 70, then one step
+}
+
 TEST_F (Slider, ClickDuringABurstEndsItAtOnce)
 {
     wheelBy (feeltest::notched (0.42f));

@@ -1,4 +1,6 @@
+#include "toolkit/GlassLookAndFeel.h"
 #include "toolkit/GlassPalette.h"
+#include "toolkit/GlassTooltip.h"
 
 #include <gtest/gtest.h>
 
@@ -38,20 +40,29 @@ TEST (GlassPalette, EveryNamedColourHasItsArgbValue)
         EXPECT_EQ (row.colour.getARGB(), row.argb) << row.name;
 }
 
-TEST (GlassPalette, BrightenedAccentsAndTooltipTop)
+// Where the toolkit itself brightens palette colours: the default accent pair of the
+// look-and-feel, and the top of the tooltip's glass gradient as it is drawn.
+TEST (GlassPalette, DefaultAccentPairAndTheTooltipTopAsDrawn)
 {
-    struct Case { juce::uint32 from; float amount; juce::uint32 expected; };
-    const Case cases[] = {
-        { 0xffff4a2bu, 0.35f, 0xffff7861u },
-        { 0xff7ed4e6u, 0.35f, 0xff9fdfecu },
-        { 0xff14161cu, 0.05f, 0xff1f2126u },
-    };
+    drovel3::glass::GlassLookAndFeel lf;
+    EXPECT_EQ (lf.getAccent().getARGB(), 0xffff4a2bu);
+    EXPECT_EQ (lf.getAccentHighlight().getARGB(), 0xffff7861u);
 
-    for (const auto& c : cases)
-        EXPECT_EQ (juce::Colour (c.from).brighter (c.amount).getARGB(), c.expected)
-            << juce::String::toHexString ((int) c.from);
-
-    EXPECT_EQ (palette::tooltipTop.brighter (0.05f).getARGB(), 0xff1f2126u);
+    // The gradient runs from tooltipTop brightened by 0.05 (0xff1f2126) at y = 0.5 to
+    // ink at the bottom; row 4 of the left margin lies below the rim and the sheen.
+    drovel3::ui::GlassTooltipLookAndFeel tipLook;
+    const int w = 200, h = 60;
+    juce::Image image (juce::Image::ARGB, w, h, true);
+    {
+        juce::Graphics g (image);
+        tipLook.drawTooltip (g, "tip", w, h);
+    }
+    const float t = 4.0f / (float) (h - 1);
+    const auto expected = juce::Colour (0xff1f2126u).interpolatedWith (palette::ink, t);
+    const auto px = image.getPixelAt (6, 4);
+    EXPECT_NEAR ((int) px.getRed(), (int) expected.getRed(), 2);
+    EXPECT_NEAR ((int) px.getGreen(), (int) expected.getGreen(), 2);
+    EXPECT_NEAR ((int) px.getBlue(), (int) expected.getBlue(), 2);
 }
 
 TEST (GlassFonts, RegularAndBoldDifferOnlyInStyle)

@@ -2,7 +2,6 @@
 #include "toolkit/GlassLookAndFeel.h"
 #include "toolkit/GlassPalette.h"
 
-#include "GlassSheet.h"
 #include "GlassTestHelpers.h"
 #include "GrabFocus.h"
 
@@ -153,16 +152,4 @@ TEST (GlassLookAndFeelComponents, PopupMenuUsesTheGlassColoursAndFont)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
 
-// Writes the sheet for people to look at; checks only that it is there.
-TEST (GlassSheet, SavesThePicture)
-{
-    const auto sheet = renderGlassSheet (1.0f);
-    ASSERT_TRUE (sheet.isValid());
-    EXPECT_EQ (sheet.getPixelAt (2, sheet.getHeight() - 2), palette::base);
-
-    const auto file = pictureOutputFolder().getChildFile ("glass-sheet.png");
-    ASSERT_TRUE (savePng (sheet, file));
-    const auto reloaded = juce::ImageFileFormat::loadFrom (file);
-    EXPECT_EQ (reloaded.getWidth(), sheet.getWidth());
-}
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 
 namespace
@@ -70,8 +71,12 @@ TEST (ParseNumber, IgnoresTheProcessLocale)
     for (const auto* name : commaLocales)
         if ((found = std::setlocale (LC_NUMERIC, name)) != nullptr)
             break;
-    if (found == nullptr)
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+    // scripts/setup.sh generates de_DE.UTF-8, so a missing locale is a broken set-up.
+    ASSERT_NE (found, nullptr) << "no locale with a decimal comma: run scripts/setup.sh";
+    const std::string point = std::localeconv()->decimal_point;
+    if (point != ",")
+        std::setlocale (LC_NUMERIC, saved.c_str());
+    ASSERT_EQ (point, ",") << found << " does not use a decimal comma";
 
     const auto dot = parseNumber ("2.5", {});
     const auto comma = parseNumber ("2,5", {});
@@ -454,6 +459,45 @@ TEST_F (ValueEntry, CommitsAndResetsStartNewUndoTransactions)
     undo2.perform (new Nop());
     ASSERT_TRUE (undo2.undo());
     EXPECT_FALSE (undo2.canUndo()); // without a new transaction both go together
+
+    // The reset-click opens its own transaction too.
+    juce::UndoManager undo3;
+    box = makeBox (&undo3);
+    undo3.perform (new Nop());
+    click (ctrl);
+    ASSERT_NEAR (value(), 100.0f, 1e-4f);
+    undo3.perform (new Nop());
+    ASSERT_TRUE (undo3.undo());
+    EXPECT_TRUE (undo3.canUndo());
+}
+
+TEST_F (ValueEntry, SmoothWheelTravelBelowAStepKeepsTheBurstInOneGesture)
+{
+    std::uint32_t nowMs = 10000;
+    box->coalescer.setClock ([&nowMs] { return nowMs; });
+
+    const auto smoothWheel = [&] (float deltaY, std::uint32_t atMs)
+    {
+        nowMs = atMs;
+        eventMs = atMs;
+        box->mouseWheelMove (mouseAt (*box, { 60, 22 }, 0, eventMs), feeltest::smooth (deltaY));
+    };
+
+    smoothWheel (0.06f, 10000); // one whole step opens the gesture
+    ASSERT_EQ (host.summary(), "b:amount s:amount");
+    smoothWheel (0.02f, 10300); // less than a step: nothing sent, but the burst goes on
+    smoothWheel (0.02f, 10600);
+    nowMs = 10900;
+    box->coalescer.checkIdleNow();
+    EXPECT_EQ (host.count (HostEvent::end), 0) << host.summary();
+
+    smoothWheel (0.03f, 10950); // the travel adds up to a step within the same gesture
+    EXPECT_EQ (host.count (HostEvent::begin), 1) << host.summary();
+    EXPECT_EQ (host.count (HostEvent::set), 2) << host.summary();
+
+    nowMs = 11400;
+    box->coalescer.checkIdleNow();
+    EXPECT_EQ (host.summary(), "b:amount s:amount s:amount e:amount");
 }
 
 TEST_F (ValueEntry, LayoutFollowsTheClampedScale)
@@ -495,10 +539,16 @@ TEST_F (ValueEntry, ColoursReachTheEditor)
     EXPECT_EQ (editor.findColour (juce::TextEditor::backgroundColourId), juce::Colour (0xff0b1015));
     EXPECT_EQ (editor.findColour (juce::TextEditor::highlightColourId), juce::Colour (0x4c7ed4e6));
 
-    // The idle outline is the text colour at alpha 0.16 over the body.
+    // The idle outline is the text colour at alpha 0.16, stroked over the half-covered
+    // left edge of the body: 0.16 text + 0.84 x 0.5 body, alpha 0.58.
     const auto image = box->createComponentSnapshot (box->getLocalBounds(), true, 1.0f);
     const auto body = image.getPixelAt (60, 22);
     EXPECT_EQ (body.getARGB() & 0xffffffu, 0x0b1015u);
+    const auto edge = image.getPixelAt (0, 22);
+    const auto mix = [] (int text, int back) { return (0.16f * (float) text + 0.42f * (float) back) / 0.58f; };
+    EXPECT_NEAR ((float) edge.getAlpha(), 0.58f * 255.0f, 8.0f);
+    EXPECT_NEAR ((float) edge.getRed(), mix (0xf2, 0x0b), 8.0f);
+    EXPECT_NEAR ((float) edge.getBlue(), mix (0xf8, 0x15), 8.0f);
 }
 
 } // namespace

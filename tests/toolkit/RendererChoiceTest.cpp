@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -110,12 +111,54 @@ TEST (RendererChoice, EveryCombinationOfTheVariablesAgainstEngineLists)
     }
 }
 
+// The decision on engine lists a Linux window never offers: which index reaches the
+// peer, read from the variables at the first decision, and never a second time.
+TEST (RendererChoice, FirstDecisionHandsTheChosenEngineToThePeerOnce)
+{
+    const juce::StringArray offered { "Software Renderer", "Direct2D" };
+    struct Case { std::optional<std::string> enable, force; std::vector<int> selected; };
+    const Case cases[] = {
+        { std::nullopt, std::nullopt, { 0 } },
+        { std::string ("1"), std::nullopt, { 1 } },
+        { std::string ("1"), std::string ("1"), { 0 } },
+        { std::string ("0"), std::nullopt, { 0 } },
+    };
+    for (const auto& c : cases)
+    {
+        RendererChoice choice;
+        std::vector<int> selected;
+        const auto record = [&selected] (int index) { selected.push_back (index); };
+        {
+            ScopedEnv e (enableVar, c.enable);
+            ScopedEnv f (forceVar, c.force);
+            choice.applyToEngines (offered, record);
+        }
+        EXPECT_TRUE (choice.applied);
+
+        // The opposite request later changes nothing: the first decision stands.
+        ScopedEnv e (enableVar, std::string (c.selected == std::vector<int> { 1 } ? "0" : "1"));
+        choice.applyToEngines (offered, record);
+        EXPECT_EQ (selected, c.selected) << c.enable.value_or ("<unset>") << "/" << c.force.value_or ("<unset>");
+    }
+
+    // A native request with no native engine on offer leaves the peer's engine alone.
+    ScopedEnv e (enableVar, std::string ("1"));
+    RendererChoice choice;
+    std::vector<int> selected;
+    choice.applyToEngines ({ "Software Renderer" }, [&selected] (int index) { selected.push_back (index); });
+    EXPECT_TRUE (choice.applied);
+    EXPECT_TRUE (selected.empty());
+}
+
 class RendererWindow : public juce::Component
 {
 public:
     RendererWindow() { setSize (200, 120); }
 };
 
+// On a real window: nothing is decided before there is a peer, and the decision
+// reaches that peer. Linux offers only "Software Renderer", so which engine gets
+// picked cannot show here; the test above covers the choice itself.
 TEST (RendererChoice, DecidesOnTheFirstCallThatFindsAPeer)
 {
     ScopedEnv e (enableVar, std::nullopt);
@@ -137,36 +180,7 @@ TEST (RendererChoice, DecidesOnTheFirstCallThatFindsAPeer)
     choice.apply (editor);
     EXPECT_TRUE (choice.applied);
     EXPECT_EQ (peer->getCurrentRenderingEngine(), offered.indexOf ("Software Renderer"));
-
-    // Later calls, even with other variables, decide nothing again.
-    {
-        ScopedEnv later (enableVar, std::string ("1"));
-        choice.apply (editor);
-        EXPECT_TRUE (choice.applied);
-        EXPECT_EQ (peer->getCurrentRenderingEngine(), offered.indexOf ("Software Renderer"));
-    }
-
     editor.removeFromDesktop();
 }
 
-TEST (RendererChoice, NativeRequestWithoutANativeEngineLeavesThePeerAlone)
-{
-    ScopedEnv e (enableVar, std::string ("1"));
-    ScopedEnv f (forceVar, std::string ("0"));
-
-    RendererWindow editor;
-    editor.addToDesktop (0);
-    auto* peer = editor.getPeer();
-    ASSERT_NE (peer, nullptr);
-    const auto offered = peer->getAvailableRenderingEngines();
-    const int before = peer->getCurrentRenderingEngine();
-
-    RendererChoice choice;
-    choice.apply (editor);
-    EXPECT_TRUE (choice.applied);
-
-    const int native = RendererChoice::chooseEngine (offered, true);
-    EXPECT_EQ (peer->getCurrentRenderingEngine(), native >= 0 ? native : before);
-    editor.removeFromDesktop();
-}
 } // namespace

@@ -264,6 +264,45 @@ TEST_F (Selector, PaintsTheLitChipUnderTheSelectedSegmentOnly)
     EXPECT_GT ((int) px.getBlue(), (int) px.getRed() + 30);
 }
 
+// The extreme red channel inside a segment's label area: the brightest for labels
+// on the dark track, the darkest for the label on the lit chip.
+int labelInk (const juce::Image& image, int segment, bool darkest)
+{
+    int extreme = darkest ? 255 : 0;
+    for (int x = segment * 100 + 25; x < segment * 100 + 75; ++x)
+        for (int y = 24; y < 38; ++y)
+        {
+            const int red = image.getPixelAt (x, y).getRed();
+            extreme = darkest ? juce::jmin (extreme, red) : juce::jmax (extreme, red);
+        }
+    return extreme;
+}
+
+TEST_F (Selector, LabelsAreInkWhenSelectedBrightWhenHoveredMutedOtherwise)
+{
+    struct Case { int selected; int hovered; };
+    const Case cases[] = { { 0, -1 }, { 1, 2 }, { 2, 2 }, { 0, 1 } };
+    for (const auto& c : cases)
+    {
+        setIndex (c.selected);
+        if (c.hovered >= 0)
+            selector->mouseMove (mouseAt (*selector, { (float) c.hovered * 100.0f + 50.0f, 30.0f }, 0));
+        else
+            selector->mouseExit (mouseAt (*selector, { 150.0f, 100.0f }, 0));
+        const auto image = snapshot (*selector);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            if (i == c.selected) // ink (0x0b) on the lit chip, hovered or not
+                EXPECT_LT (labelInk (image, i, true), 0x30) << c.selected << "/" << c.hovered << "/" << i;
+            else if (i == c.hovered) // textBright (0xf2)
+                EXPECT_GT (labelInk (image, i, false), 0xd0) << c.selected << "/" << c.hovered << "/" << i;
+            else // muted (0x79)
+                EXPECT_NEAR (labelInk (image, i, false), 0x79, 0x18) << c.selected << "/" << c.hovered << "/" << i;
+        }
+    }
+}
+
 TEST_F (Selector, NoTrackHeightMeansNoChip)
 {
     selector->setSize (300, 16);
@@ -364,6 +403,15 @@ TEST (SegmentSelector, RendersToPng)
 
     const auto file = misctest::savePng (image, "segment_selectors.png");
     ASSERT_TRUE (file.existsAsFile());
-    EXPECT_GT (file.getSize(), 500);
+
+    // Chosen points below the labels: DETECT's lit chip under MID in the owner's accent,
+    // the unstyled selector's chip under SURGICAL (the default style) in the default accent, and plain track
+    // under DETECT's STEREO.
+    const auto detectMid = image.getPixelAt (20 + 2 * 185 + 57 + 14, 40 + 39);
+    EXPECT_GT ((int) detectMid.getBlue(), (int) detectMid.getRed() + 30);
+    const auto plainSurgical = image.getPixelAt (20 + 3 * 185 + 127, 40 + 35);
+    EXPECT_GT ((int) plainSurgical.getRed(), (int) plainSurgical.getBlue() + 60);
+    const auto detectStereo = image.getPixelAt (20 + 2 * 185 + 14, 40 + 39);
+    EXPECT_LT ((int) detectStereo.getRed(), 0x40);
 }
 } // namespace

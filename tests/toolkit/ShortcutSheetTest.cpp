@@ -354,6 +354,14 @@ TEST (ShortcutSheet, RendersToPng)
 
     const auto file = misctest::savePng (image, "shortcut_sheet.png");
     ASSERT_TRUE (file.existsAsFile());
-    EXPECT_GT (file.getSize(), 500);
+
+    // Outside the panel the editor shows through the dimming veil (black at 0x8c):
+    // panelHi's red 0x24 becomes about 0x10. Inside, just below the panel's top edge,
+    // the glass gradient starts near 0x1f.
+    const auto panel = sheet.getPanelBounds();
+    const juce::Point<int> circle (110, 130);
+    ASSERT_FALSE (panel.expanded (40).contains (circle));
+    EXPECT_NEAR ((int) image.getPixelAt (circle.x, circle.y).getRed(), 0x24 * (255 - 0x8c) / 255, 3);
+    EXPECT_NEAR ((int) image.getPixelAt (panel.getX() + 12, panel.getY() + 6).getRed(), 0x1f, 4);
 }
 } // namespace

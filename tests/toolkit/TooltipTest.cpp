@@ -227,6 +227,12 @@ TEST (TooltipHost, WithoutASettingsFileTooltipsAreOnAndUpdatesTicked)
     ASSERT_TRUE (host->areTooltipsEnabled());
     auto* window = host->getWindow();
     EXPECT_EQ (window->getParentComponent(), &editor);
+    EXPECT_EQ (window->getDelayMs(), 700);
+    {
+        TooltipHost quicker (editor, 250); // the delay is the owner's, not a constant
+        quicker.setTooltipsEnabled (true);
+        EXPECT_EQ (quicker.getWindow()->getDelayMs(), 250);
+    }
     EXPECT_FALSE (window->isVisible());
     EXPECT_FALSE (window->isOpaque());
     EXPECT_NE (dynamic_cast<GlassTooltipLookAndFeel*> (&window->getLookAndFeel()), nullptr);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <system_error>
+#include <thread>
 
 namespace
 {
@@ -110,15 +111,30 @@ TEST (WatchdogTimer, StopFromTheWatchdogThreadItselfFailsInsteadOfDeadlocking)
 
 TEST (WatchdogTimer, StopRacingTheDeadlineNeverLetsTheCallbackRunAfterItReturns)
 {
+    int ran = 0;
     for (int i = 0; i < 200; ++i)
     {
         std::atomic<bool> stopped { false };
         std::atomic<bool> ranAfterStop { false };
-
-        WatchdogTimer watchdog (i % 3, [&] { if (stopped.load()) ranAfterStop = true; });
-        watchdog.stop();
-        stopped = true;
-        EXPECT_FALSE (ranAfterStop.load());
+        std::atomic<bool> called { false };
+        {
+            WatchdogTimer watchdog (i % 3, [&]
+            {
+                called = true;
+                // A slow callback: a stop() that did not wait for it would return mid-run.
+                std::this_thread::sleep_for (std::chrono::microseconds (300));
+                if (stopped.load())
+                    ranAfterStop = true;
+            });
+            std::this_thread::sleep_for (std::chrono::microseconds ((i * 37) % 2500));
+            watchdog.stop();
+            stopped = true;
+        } // the destructor joins: anything the thread still does happens before this line
+        EXPECT_FALSE (ranAfterStop.load()) << "round " << i;
+        ran += called.load() ? 1 : 0;
     }
+    // Both sides of the race were seen: callbacks that ran before stop() and stops that came first.
+    EXPECT_GT (ran, 0);
+    EXPECT_LT (ran, 200);
 }
 } // namespace
