@@ -150,8 +150,8 @@ void DetectorChain::process (const float* samples, int numSamples) noexcept
         for (int i = 0; i < n; ++i)
             scratch[static_cast<size_t> (i)] = sanitise (samples[done + i]);
 
-        // The resynthesised signal is not used; in-place keeps it in scratch.
-        frames.process (scratch.data(), scratch.data(), n);
+        // Only the analysis matters here: no resynthesis.
+        frames.analyse (scratch.data(), n);
         done += n;
     }
 }

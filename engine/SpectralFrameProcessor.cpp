@@ -26,12 +26,16 @@ void SpectralFrameProcessor::buildWindow() noexcept
     {
         const auto phase = 2.0 * juce::MathConstants<double>::pi * static_cast<double> (i) / windowSize;
         window[i] = static_cast<float> (std::sqrt (std::max (0.5 - 0.5 * std::cos (phase), 0.0)));
+        // Square-root Hann analysis and synthesis at a quarter hop sum to 2; the
+        // inverse transform is unscaled. Both factors are powers of two: exact.
+        synthesisWindow[i] = window[i] * (0.5f / static_cast<float> (fftSize));
     }
 }
 
 void SpectralFrameProcessor::reset() noexcept
 {
     input.fill (0.0f);
+    frame.fill (0.0f);
     overlap.fill (0.0f);
     outputRing.fill (0.0f);
     // 144 leading zeros put the first frame on the 48th sample; the 47 zeros already
@@ -75,30 +79,48 @@ void SpectralFrameProcessor::process (const float* in, float* out, int numSample
     }
 }
 
+void SpectralFrameProcessor::analyse (const float* in, int numSamples) noexcept
+{
+    for (int n = 0; n < numSamples;)
+    {
+        const int run = std::min (numSamples - n, windowSize - inputCount);
+        std::copy (in + n, in + n + run, input.begin() + inputCount);
+        inputCount += run;
+        n += run;
+
+        if (inputCount == windowSize)
+        {
+            analyseFrame();
+            std::copy (input.begin() + hopSize, input.end(), input.begin());
+            inputCount = windowSize - hopSize;
+        }
+    }
+}
+
+void SpectralFrameProcessor::analyseFrame() noexcept
+{
+    for (size_t i = 0; i < static_cast<size_t> (windowSize); ++i)
+        frame[i] = input[i] * window[i];
+
+    // The zero padding at the end of the frame never changes.
+    fft.forward (frame.data(), spectrum.data());
+
+    if (frameCallback)
+        frameCallback (spectrum.data());
+}
+
 void SpectralFrameProcessor::runFrame() noexcept
 {
     constexpr int ringSize = 2 * hopSize;
-    auto* data = fftBuffer.data();
+
+    analyseFrame();
+    fft.inverseUnscaled (spectrum.data(), frame.data());
 
     for (size_t i = 0; i < static_cast<size_t> (windowSize); ++i)
-        data[i] = input[i] * window[i];
+        overlap[i] += frame[i] * synthesisWindow[i];
 
-    // Only the transform's input needs its zero padding; the rest of the buffer is
-    // where the spectrum goes.
-    std::fill (fftBuffer.begin() + windowSize, fftBuffer.begin() + fftSize, 0.0f);
-
-    // The callbacks read and write bins 0 to 128 only, and both inverse transforms
-    // rebuild the mirrored half from them, so the forward one need not write it.
-    fft.performRealOnlyForwardTransform (data, true);
-
-    if (frameCallback)
-        frameCallback (data);
-
-    fft.performRealOnlyInverseTransform (data);
-
-    // Square-root Hann analysis and synthesis at a quarter hop sum to 2.
-    for (size_t i = 0; i < static_cast<size_t> (windowSize); ++i)
-        overlap[i] += data[i] * window[i] * 0.5f;
+    // The inverse wrote all 256 samples; the padding must be zero for the next forward.
+    std::fill (frame.begin() + windowSize, frame.end(), 0.0f);
 
     for (size_t i = 0; i < static_cast<size_t> (hopSize); ++i)
     {

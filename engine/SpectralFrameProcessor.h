@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/RealFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -40,16 +42,24 @@ public:
     // Consumes and produces numSamples samples; in and out may be the same buffer.
     void process (const float* in, float* out, int numSamples) noexcept;
 
+    // Consumes numSamples samples and runs the callback on each frame, with no
+    // resynthesis: for listeners that never use the output (the detector). A
+    // processor fed this way gives no output; mixing the two calls is not meant.
+    void analyse (const float* in, int numSamples) noexcept;
+
     const std::array<float, windowSize>& getWindow() const noexcept { return window; }
 
 private:
     void buildWindow() noexcept;
+    void analyseFrame() noexcept;
     void runFrame() noexcept;
 
-    juce::dsp::FFT fft { fftOrder };
+    RealFft fft { fftOrder };
     std::array<float, windowSize> window {};
+    std::array<float, windowSize> synthesisWindow {}; // window x 0.5 / fftSize: overlap-add gain and inverse scale in one
     std::array<float, windowSize> input {};
-    std::array<float, 2 * fftSize> fftBuffer {};
+    alignas (RealFft::alignment) std::array<float, fftSize> frame {};
+    alignas (RealFft::alignment) std::array<float, fftSize + 2> spectrum {};
     std::array<float, windowSize> overlap {};
     std::array<float, 2 * hopSize> outputRing {};
     int32_t inputCount = 0;

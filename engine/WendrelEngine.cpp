@@ -328,7 +328,7 @@ void WendrelEngine::processBandSplit (float* x, int numSamples, int channel, flo
     const auto lowCut = std::min (settings.bandLo, nyquistLimit);
     const auto highCut = std::min (settings.bandHi, nyquistLimit);
 
-    const auto setCutoff = [] (juce::dsp::LinkwitzRileyFilter<float>& filter, float hz)
+    const auto setCutoff = [] (LinkwitzRileyFilter& filter, float hz)
     {
         if (filter.getCutoffFrequency() != hz)
             filter.setCutoffFrequency (hz);

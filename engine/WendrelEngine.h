@@ -3,6 +3,7 @@
 #include "engine/DetectorChain.h"
 #include "engine/EngineSettings.h"
 #include "engine/EventFeed.h"
+#include "engine/LinkwitzRileyFilter.h"
 #include "engine/SpectralFrameProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -76,7 +77,7 @@ public:
     bool pieceFaded = false;
     std::int32_t pieceSwitchAt = -1;
     juce::IIRFilter shelves[2];
-    juce::dsp::LinkwitzRileyFilter<float> bandSplit[numBandSplitFilters][2];
+    LinkwitzRileyFilter bandSplit[numBandSplitFilters][2];
     std::vector<float> detectorInput, processedPart, otherPart, removedPart;
     std::vector<float> otherDelay;
     std::int32_t otherDelayIndex = 0;
