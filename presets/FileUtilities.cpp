@@ -222,7 +222,9 @@ std::vector<std::string> presetFolderCandidates (std::string_view appData, std::
 
 std::vector<std::string> defaultPresetFolders (std::string_view productFolder)
 {
-    if (auto appData = getEnvUtf8 ("APPDATA"); ! appData.empty())
+    // Only an absolute APPDATA counts: a relative or Windows-style value would put
+    // presets wherever the host happened to start.
+    if (auto appData = getEnvUtf8 ("APPDATA"); ! appData.empty() && appData.front() == '/')
         return presetFolderCandidates (appData, productFolder);
 
     // The XDG base directory rules: an empty or relative XDG_DATA_HOME is ignored.

@@ -23,7 +23,7 @@ std::string getEnvUtf8 (std::string_view name);
 // appData is empty or the folder name is not a safe single folder name.
 std::vector<std::string> presetFolderCandidates (std::string_view appData, std::string_view productFolder);
 
-// APPDATA when set; otherwise $XDG_DATA_HOME (absolute) or ~/.local/share.
+// APPDATA when it is absolute; otherwise $XDG_DATA_HOME (absolute) or ~/.local/share.
 std::vector<std::string> defaultPresetFolders (std::string_view productFolder);
 
 // Owns one freshly created file: the destructor closes it and, unless released,

@@ -91,6 +91,32 @@ namespace
         return pathToUtf8 ((folder.lexically_normal() / "").lexically_normal());
     }
 
+    // The regular file in the folder whose name equals fileName ignoring ASCII
+    // case; of several, the smallest name byte for byte, so the answer is stable.
+    bool findIgnoringCase (const fs::path& folder, std::string_view fileName, fs::path& out)
+    {
+        const auto key = asciiLower (fileName);
+        std::error_code ec;
+        fs::directory_iterator it (folder, ec);
+        std::string best;
+
+        for (const fs::directory_iterator end; ! ec && it != end; it.increment (ec))
+        {
+            const auto name = pathToUtf8 (it->path().filename());
+
+            if (name.empty() || asciiLower (name) != key || ! isRegularFile (it->path()))
+                continue;
+
+            if (best.empty() || name < best)
+            {
+                best = name;
+                out = it->path();
+            }
+        }
+
+        return ! best.empty();
+    }
+
     bool hasDotDotComponent (std::string_view path)
     {
         std::size_t start = 0;
@@ -214,7 +240,10 @@ bool PresetStore::find (std::string_view name, Entry& out) const
     {
         fs::path folderPath, file;
 
-        if (! utf8ToPath (folder, folderPath) || ! joinFolderAndFile (folderPath, fileName, file) || ! isRegularFile (file))
+        if (! utf8ToPath (folder, folderPath) || ! joinFolderAndFile (folderPath, fileName, file))
+            continue;
+
+        if (! isRegularFile (file) && ! findIgnoringCase (folderPath, fileName, file))
             continue;
 
         Entry entry { trimmed, pathToUtf8 (file) };
@@ -327,5 +356,43 @@ bool readFileHead (const fs::path& path, std::string& out)
 
     out = std::move (head);
     return true;
+}
+
+std::vector<fs::path> otherCaseVariants (const fs::path& file)
+{
+    std::vector<fs::path> variants;
+    const auto name = pathToUtf8 (file.filename());
+
+    if (name.empty())
+        return variants;
+
+    const auto key = asciiLower (name);
+    auto folder = file.parent_path();
+    std::error_code ec;
+    fs::directory_iterator it (folder.empty() ? fs::path (".") : folder, ec);
+
+    for (const fs::directory_iterator end; ! ec && it != end; it.increment (ec))
+    {
+        const auto& candidate = it->path();
+        const auto candidateName = pathToUtf8 (candidate.filename());
+        std::error_code sameError;
+
+        if (candidateName.empty() || candidateName == name || asciiLower (candidateName) != key
+            || ! isRegularFile (candidate) || fs::equivalent (candidate, file, sameError))
+            continue;
+
+        variants.push_back (candidate);
+    }
+
+    return variants;
+}
+
+void removeOtherCaseVariants (const fs::path& file)
+{
+    for (const auto& variant : otherCaseVariants (file))
+    {
+        std::error_code ec;
+        fs::remove (variant, ec);
+    }
 }
 } // namespace tesmar::presets

@@ -27,7 +27,8 @@ public:
     // At most 1000 presets of this product, one per case-insensitive name, in entryLess order.
     std::vector<Entry> list() const;
 
-    // Whether a file for this name exists; out is written only on true.
+    // Whether a file for this name exists, its file name compared ignoring ASCII
+    // case as on Windows, so that "soft" finds "Soft.tspreset"; out is written only on true.
     bool find (std::string_view name, Entry& out) const;
 
     // Loads one preset file of these folders; out holds it only on success.
@@ -44,4 +45,12 @@ bool entryLess (const Entry& a, const Entry& b);
 
 // At most the first 4096 bytes of an existing regular file; false when nothing was read.
 bool readFileHead (const std::filesystem::path& path, std::string& out);
+
+// The regular files beside this one whose names equal its name ignoring ASCII
+// case. A file that is this very file (a case-insensitive file system) is never one.
+std::vector<std::filesystem::path> otherCaseVariants (const std::filesystem::path& file);
+
+// Removes otherCaseVariants of the file, ignoring errors: after a save or a rename
+// one file per case-insensitive name is left, as on Windows.
+void removeOtherCaseVariants (const std::filesystem::path& file);
 } // namespace tesmar::presets

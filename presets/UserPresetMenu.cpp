@@ -10,9 +10,36 @@
 
 namespace tesmar::presets
 {
-UserPresetMenu::UserPresetMenu (Adapter adapterToUse)
-    : adapter (std::move (adapterToUse))
+namespace
 {
+    juce::String fromUtf8 (const std::string& text)
+    {
+        return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
+    }
+} // namespace
+
+UserPresetMenu::UserPresetMenu (Adapter adapterToUse, juce::Component* parentComponent)
+    : adapter (std::move (adapterToUse)),
+      revealFolder ([] (const juce::File& folder) { folder.revealToUser(); }),
+      parent (parentComponent)
+{
+}
+
+UserPresetMenu::~UserPresetMenu()
+{
+    *alive = false;
+
+    for (auto& dialog : openDialogs)
+    {
+        if (auto* window = dialog.get())
+        {
+            // Its callback now sees result 0 and the false flag, and the modal
+            // manager deletes the window a moment later. Until then it must not
+            // keep using the editor's look-and-feel, which goes with the editor.
+            window->exitModalState (0);
+            window->setLookAndFeel (nullptr);
+        }
+    }
 }
 
 PresetStore UserPresetMenu::makeStore() const
@@ -104,5 +131,137 @@ PresetResult UserPresetMenu::applyPreset (const Preset& preset)
         adapter.afterApply();
 
     return {};
+}
+
+std::vector<Entry> capEntries (std::vector<Entry> listed)
+{
+    if (listed.size() > UserPresetMenu::maxEntries)
+        listed.resize (UserPresetMenu::maxEntries);
+
+    return listed;
+}
+
+bool isCurrentName (const std::string& entryName, const juce::String& current)
+{
+    return current.isNotEmpty() && current == fromUtf8 (entryName);
+}
+
+void UserPresetMenu::addToMenu (juce::PopupMenu& menu)
+{
+    entries = capEntries (makeStore().list());
+
+    menu.addSeparator();
+    menu.addSectionHeader ("User");
+
+    if (entries.empty())
+        menu.addItem (noPresetsItemId, "No saved presets yet", false, false);
+
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        menu.addItem (firstLoadItemId + static_cast<int> (i), fromUtf8 (entries[i].name), true,
+                      isCurrentName (entries[i].name, currentName));
+
+    menu.addSeparator();
+    menu.addItem (saveItemId, "Save preset...", true, false);
+    menu.addSubMenu ("Rename preset", buildEntrySubmenu (renameOffset), ! entries.empty());
+    menu.addSubMenu ("Delete preset", buildEntrySubmenu (deleteOffset), ! entries.empty());
+    menu.addItem (showFolderItemId, "Show preset folder", true, false);
+}
+
+juce::PopupMenu UserPresetMenu::buildEntrySubmenu (int idOffset) const
+{
+    juce::PopupMenu submenu;
+
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        submenu.addItem (firstLoadItemId + idOffset + static_cast<int> (i), fromUtf8 (entries[i].name), true, false);
+
+    return submenu;
+}
+
+bool UserPresetMenu::handleMenuResult (int itemId)
+{
+    const auto k = itemId - firstItemId;
+
+    if (k < 0 || k > lastItemId - firstItemId)
+        return false;
+
+    const auto entryAt = [this] (int index) -> const Entry*
+    {
+        return index >= 0 && static_cast<std::size_t> (index) < entries.size() ? &entries[static_cast<std::size_t> (index)]
+                                                                             : nullptr;
+    };
+    const auto loadBase = firstLoadItemId - firstItemId;
+
+    if (itemId == saveItemId)
+    {
+        promptSave();
+    }
+    else if (itemId == showFolderItemId)
+    {
+        showFolder();
+    }
+    else if (k >= loadBase && k < loadBase + renameOffset)
+    {
+        if (const auto* entry = entryAt (k - loadBase))
+        {
+            const auto result = loadEntry (*entry);
+
+            if (! result.succeeded())
+                showError ("Could not load preset", result.message);
+        }
+    }
+    else if (k >= loadBase + renameOffset && k < loadBase + deleteOffset)
+    {
+        if (const auto* entry = entryAt (k - loadBase - renameOffset))
+            promptRename (*entry);
+    }
+    else if (k >= loadBase + deleteOffset)
+    {
+        if (const auto* entry = entryAt (k - loadBase - deleteOffset))
+            confirmDelete (*entry);
+    }
+
+    return true;
+}
+
+PresetResult UserPresetMenu::loadEntry (const Entry& entry)
+{
+    Preset preset;
+
+    if (auto loaded = makeStore().load (entry.file, preset); ! loaded.succeeded())
+        return loaded;
+
+    if (auto applied = applyPreset (preset); ! applied.succeeded())
+        return applied;
+
+    // The name stored in the file, which may differ from the listed one if the
+    // file changed since the menu was built.
+    currentName = fromUtf8 (preset.name);
+
+    if (onCurrentNameChanged)
+        onCurrentNameChanged (currentName);
+
+    return {};
+}
+
+void UserPresetMenu::showFolder()
+{
+    const auto folder = makeStore().firstExistingFolder();
+
+    // juce::File takes only absolute paths; a relative one would land wherever the host started.
+    if (folder.empty() || folder.front() != '/')
+        return;
+
+    const juce::File directory (fromUtf8 (folder));
+
+    if (! directory.isDirectory())
+        directory.createDirectory();
+
+    if (directory.isDirectory() && revealFolder)
+        revealFolder (directory);
+}
+
+void UserPresetMenu::clearCurrent()
+{
+    currentName = {};
 }
 } // namespace tesmar::presets

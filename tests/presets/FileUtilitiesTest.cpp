@@ -161,6 +161,9 @@ TEST (FileUtilities, DefaultPresetFolders)
     const Case cases[] = {
         { "/c/AppData", "/x", "/h", { "/c/AppData" + tail } },
         { "", "/x/data", "/h", { "/x/data" + tail } },
+        { "AppData/Roaming", "/x/data", "/h", { "/x/data" + tail } },              // relative: ignored
+        { "C:\\Users\\u\\AppData\\Roaming", "/x/data", "/h", { "/x/data" + tail } }, // Windows-style: ignored
+        { "~/AppData", std::nullopt, "/h", { "/h/.local/share" + tail } },
         { std::nullopt, "/x/data/", "/h", { "/x/data" + tail } },
         { std::nullopt, "relative", "/h", { "/h/.local/share" + tail } },
         { std::nullopt, std::nullopt, "/home/u/", { "/home/u/.local/share" + tail } },

@@ -87,7 +87,7 @@ TEST (PresetAdapter, TheProcessorLendsItsIdentityAndExclusions)
 TEST (PresetAdapter, CollectsTheFifteenCoveredParametersInProcessorOrder)
 {
     WendrelAudioProcessor processor;
-    const UserPresetMenu menu (processor.makeUserPresetAdapter());
+    const UserPresetMenu menu (processor.makeUserPresetAdapter(), nullptr);
     std::vector<std::string> ids;
     for (auto* parameter : menu.collectParameters())
         ids.push_back (parameter->paramID.toStdString());
@@ -98,7 +98,7 @@ TEST (PresetAdapter, CaptureTakesTheNormalisedValuesAndTheNameAsGiven)
 {
     WendrelAudioProcessor processor;
     moveAwayFromDefaults (processor);
-    const UserPresetMenu menu (processor.makeUserPresetAdapter());
+    const UserPresetMenu menu (processor.makeUserPresetAdapter(), nullptr);
     const auto preset = menu.captureCurrent ("  Untrimmed ");
 
     EXPECT_EQ (preset.product, "Wndl");
@@ -116,7 +116,7 @@ TEST (PresetAdapter, ApplyIsAFullRecallThatLeavesExclusionsAlone)
 {
     WendrelAudioProcessor source, target;
     moveAwayFromDefaults (source);
-    auto preset = UserPresetMenu (source.makeUserPresetAdapter()).captureCurrent ("Full");
+    auto preset = UserPresetMenu (source.makeUserPresetAdapter(), nullptr).captureCurrent ("Full");
 
     // Drop "sensitivity"; add the three excluded IDs and one the processor does not know.
     preset.params.erase (std::remove_if (preset.params.begin(), preset.params.end(),
@@ -131,7 +131,7 @@ TEST (PresetAdapter, ApplyIsAFullRecallThatLeavesExclusionsAlone)
     param (target, "sensitivity").setValueNotifyingHost (0.77f);
     const auto before = valuesOf (target);
 
-    UserPresetMenu menu (target.makeUserPresetAdapter());
+    UserPresetMenu menu (target.makeUserPresetAdapter(), nullptr);
     const auto result = menu.applyPreset (preset);
     ASSERT_TRUE (result.succeeded()) << result.message;
 
@@ -151,7 +151,7 @@ TEST (PresetAdapter, ApplyIsAFullRecallThatLeavesExclusionsAlone)
 TEST (PresetAdapter, StoredValuesOutsideTheRangeAreClamped)
 {
     WendrelAudioProcessor processor;
-    UserPresetMenu menu (processor.makeUserPresetAdapter());
+    UserPresetMenu menu (processor.makeUserPresetAdapter(), nullptr);
     ASSERT_TRUE (menu.applyPreset ({ "Wndl", "Clamp", { { "amount", 1.7f }, { "range", -0.3f }, { "speed", 1e30f },
                                                          { "channelLink", std::nanf ("") } }, {} })
                      .succeeded());
@@ -173,7 +173,7 @@ TEST (PresetAdapter, RefusalsChangeNothingAndRunNoHook)
     adapter.afterApply = [&] { ++hookCalls; };
     adapter.applyExtras = [&] (const Preset&) { ++hookCalls; };
     adapter.skipParameter = [&] (const std::string&) { ++hookCalls; return false; };
-    UserPresetMenu menu (std::move (adapter));
+    UserPresetMenu menu (std::move (adapter), nullptr);
 
     const auto other = menu.applyPreset ({ "Othr", "X", { { "amount", 0.0f } }, {} });
     EXPECT_EQ (other.code, 9);
@@ -201,7 +201,7 @@ TEST (PresetAdapter, HooksRunInOrderAndSkipLeavesAParameterAlone)
     adapter.afterApply = [&] { calls.push_back ("after"); };
     adapter.skipParameter = [] (const std::string& id) { return id == "range"; };
     adapter.captureExtras = [] (Preset& p) { p.extras.push_back ({ "k", "v" }); };
-    UserPresetMenu menu (std::move (adapter));
+    UserPresetMenu menu (std::move (adapter), nullptr);
 
     const auto captured = menu.captureCurrent ("Hooks");
     ASSERT_EQ (captured.extras.size(), 1u);
@@ -278,7 +278,7 @@ TEST (PresetAdapter, NudgedValuesReadBackExactly)
 TEST (PresetAdapter, AppliedValuesReadBackAsStoredWhereReachable)
 {
     WendrelAudioProcessor processor;
-    UserPresetMenu menu (processor.makeUserPresetAdapter());
+    UserPresetMenu menu (processor.makeUserPresetAdapter(), nullptr);
     for (const auto& id : coveredIds)
     {
         auto& p = param (processor, id);
@@ -349,13 +349,13 @@ TEST (PresetAdapter, StoreFollowsTheAdapterFoldersOrTheDefaults)
     const auto previous = std::getenv ("APPDATA") ? std::optional<std::string> (std::getenv ("APPDATA")) : std::nullopt;
     ::setenv ("APPDATA", "/appdata", 1);
     {
-        const UserPresetMenu menu (processor.makeUserPresetAdapter());
+        const UserPresetMenu menu (processor.makeUserPresetAdapter(), nullptr);
         const auto store = menu.makeStore();
         EXPECT_EQ (store.product, "Wndl");
         EXPECT_EQ (store.folders, std::vector<std::string> { "/appdata/Tesmar Audio/Presets/Wendrel De-Esser" });
     }
     adapter.presetFolders = { "/mine", "/other" };
-    const UserPresetMenu menu (std::move (adapter));
+    const UserPresetMenu menu (std::move (adapter), nullptr);
     EXPECT_EQ (menu.makeStore().folders, (std::vector<std::string> { "/mine", "/other" }));
     if (previous)
         ::setenv ("APPDATA", previous->c_str(), 1);
@@ -375,7 +375,7 @@ TEST (PresetAdapter, SavedPresetListsAndLoadsIntoAnotherProcessor)
 
     auto sourceAdapter = source.makeUserPresetAdapter();
     sourceAdapter.presetFolders = { presets };
-    const UserPresetMenu sourceMenu (std::move (sourceAdapter));
+    const UserPresetMenu sourceMenu (std::move (sourceAdapter), nullptr);
 
     std::string text;
     ASSERT_TRUE (writePreset (sourceMenu.captureCurrent ("Bright Voice"), text).succeeded());
@@ -384,7 +384,7 @@ TEST (PresetAdapter, SavedPresetListsAndLoadsIntoAnotherProcessor)
     WendrelAudioProcessor target;
     auto targetAdapter = target.makeUserPresetAdapter();
     targetAdapter.presetFolders = { presets };
-    UserPresetMenu targetMenu (std::move (targetAdapter));
+    UserPresetMenu targetMenu (std::move (targetAdapter), nullptr);
 
     const auto entries = targetMenu.makeStore().list();
     ASSERT_EQ (entries.size(), 1u);

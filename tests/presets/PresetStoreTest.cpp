@@ -149,6 +149,77 @@ TEST (PresetStore, FindsTheFileANameMapsTo)
     EXPECT_EQ (entry.name, "kept");
 }
 
+// Linux keeps "Soft" and "soft" apart; presets must behave as on Windows, where
+// they are one file, or a save would add a file that the listing hides.
+TEST (PresetStore, FindIgnoresTheCaseOfFileNames)
+{
+    const TempFolder folder;
+    writePresetFile (folder / "Soft.tspreset", "Soft");
+    writePresetFile (folder / "bright.TSPRESET", "bright");
+    writePresetFile (folder / "\xC3\x89lan.tspreset", "\xC3\x89lan");
+    fs::create_directory (folder / "warm.tspreset"); // a folder is no preset, whatever its case
+
+    const PresetStore store ("Wndl", { folder.path().string() });
+    struct Case
+    {
+        std::string name, file, storedName;
+    };
+    const Case cases[] = {
+        { "Soft", "Soft.tspreset", "Soft" },
+        { "soft", "Soft.tspreset", "Soft" },
+        { " SOFT ", "Soft.tspreset", "Soft" },
+        { "Bright", "bright.TSPRESET", "bright" },
+        { "\xC3\x89LAN", "\xC3\x89lan.tspreset", "\xC3\x89lan" }, // ASCII letters fold, others do not
+    };
+
+    for (const auto& c : cases)
+    {
+        Entry entry;
+        ASSERT_TRUE (store.find (c.name, entry)) << c.name;
+        EXPECT_EQ (entry.file, (folder / c.file).string()) << c.name;
+        EXPECT_EQ (entry.name, c.storedName) << c.name;
+    }
+
+    Entry entry;
+    EXPECT_FALSE (store.find ("\xC3\xA9lan", entry));
+    EXPECT_FALSE (store.find ("Warm", entry));
+
+    // Of several case variants the exact name wins, else the smallest name.
+    writePresetFile (folder / "SOFT.tspreset", "SOFT");
+    ASSERT_TRUE (store.find ("SOFT", entry));
+    EXPECT_EQ (entry.file, (folder / "SOFT.tspreset").string());
+    ASSERT_TRUE (store.find ("sOFT", entry));
+    EXPECT_EQ (entry.file, (folder / "SOFT.tspreset").string());
+}
+
+TEST (PresetStore, OtherCaseVariantsAreTheSameNameInOtherCase)
+{
+    const TempFolder folder;
+    for (const auto* name : { "Soft.tspreset", "soft.tspreset", "SOFT.TSPRESET", "Soft.tspreset.bak", "Softer.tspreset",
+                              "\xC3\xA9.tspreset", "\xC3\x89.tspreset" })
+        writePresetFile (folder / name, "x");
+    fs::create_directory (folder / "sOft.tspreset");
+    fs::create_symlink (folder / "Soft.tspreset", folder / "SoFt.tspreset"); // the same file under another name
+
+    auto names = [] (std::vector<fs::path> paths)
+    {
+        std::vector<std::string> result;
+        for (const auto& p : paths)
+            result.push_back (p.filename().string());
+        std::sort (result.begin(), result.end());
+        return result;
+    };
+
+    EXPECT_EQ (names (otherCaseVariants (folder / "Soft.tspreset")),
+               (std::vector<std::string> { "SOFT.TSPRESET", "soft.tspreset" }));
+    EXPECT_EQ (names (otherCaseVariants (folder / "\xC3\xA9.tspreset")), std::vector<std::string> {});
+
+    removeOtherCaseVariants (folder / "Soft.tspreset");
+    EXPECT_EQ (presettest::fileNamesIn (folder.path()),
+               (std::vector<std::string> { "SoFt.tspreset", "Soft.tspreset", "Soft.tspreset.bak", "Softer.tspreset",
+                                           "sOft.tspreset", "\xC3\x89.tspreset", "\xC3\xA9.tspreset" }));
+}
+
 TEST (PresetStore, ResolveAcceptsOnlyFilesDirectlyInsideItsFolders)
 {
     const TempFolder folder;
