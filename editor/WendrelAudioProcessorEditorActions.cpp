@@ -134,6 +134,7 @@ void WendrelAudioProcessorEditor::showOptionsMenu()
         if (self != nullptr)
             self->showShortcutSheet();
     });
+    menu.setLookAndFeel (&lookAndFeel); // a popup window does not inherit the editor's look
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&optionsChip));
 }
 

@@ -26,6 +26,7 @@ juce::PopupMenu WendrelAudioProcessorEditor::buildPresetMenu()
     }
 
     presetMenu.addToMenu (menu);
+    menu.setLookAndFeel (&lookAndFeel); // a popup window does not inherit the editor's look
     return menu;
 }
 
