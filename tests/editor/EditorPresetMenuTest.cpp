@@ -213,7 +213,7 @@ TEST (EditorPresetMenu, ClosingTheEditorWithAMenuOpenClosesTheMenu)
         }
         ASSERT_NE (nullptr, window);
         h.closeEditor();
-        for (int tries = 0; tries < 100 && window != nullptr; ++tries)
+        for (int tries = 0; tries < 500 && window != nullptr; ++tries) // slow under sanitizers
             editortest::pump (10);
         EXPECT_EQ (nullptr, window) << options;
     }
