@@ -1,5 +1,7 @@
 #include "processor/WendrelAudioProcessor.h"
 
+#include "editor/WendrelAudioProcessorEditor.h"
+
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
 
@@ -56,7 +58,7 @@ juce::AudioProcessorParameter* WendrelAudioProcessor::getBypassParameter() const
 
 juce::AudioProcessorEditor* WendrelAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new wendrel::ui::WendrelAudioProcessorEditor (*this);
 }
 
 bool WendrelAudioProcessor::hasEditor() const { return true; }
