@@ -9,6 +9,8 @@
 #include "tests/toolkit/MiscTestSupport.h"
 #include "tests/toolkit/MouseEvents.h"
 #include "tests/toolkit/RecordingContext.h"
+#include "support/PaintRecording.h"
+#include "support/WidgetPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,9 @@ using wendrel::ui::ListenSegmentButton;
 using drovel3::glass::test::RecordingContext;
 namespace palette = drovel3::glass::palette;
 namespace theme = wendrel::ui::theme;
+using widgettest::glyphsIn;
+using widgettest::recordPaint;
+using widgettest::savePictures;
 
 constexpr int band = 0, voice = 1, removed = 2; // chip indices
 
@@ -228,46 +233,9 @@ TEST (ListenChipsLayout, ChipsSplitTheWidthInThirdsAndTheLastTakesTheRest)
 }
 bool haveDisplay() { return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty(); }
 
-// The chips painted over the editor's background at a scale.
-juce::Image picture (juce::Component& c, float scale)
-{
-    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) c.getWidth() * scale),
-                       juce::roundToInt ((float) c.getHeight() * scale), true);
-    juce::Graphics g (image);
-    g.fillAll (theme::plotDeep);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    c.paintEntireComponent (g, true);
-    return image;
-}
 
-void savePictures (juce::Component& c, const juce::String& name)
-{
-    EXPECT_TRUE (misctest::savePng (picture (c, 1.0f), name + ".png").existsAsFile()) << name;
-    EXPECT_TRUE (misctest::savePng (picture (c, 2.0f), name + "@2x.png").existsAsFile()) << name;
-}
 
-// What the chips' own paint draws, call by call.
-std::vector<RecordingContext::Op> recordPaint (juce::Component& c)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-    RecordingContext context (image);
-    {
-        juce::Graphics g (context);
-        c.paint (g);
-    }
-    return context.ops;
-}
 
-// The glyphs drawn between two x positions, by colour.
-int glyphsIn (const std::vector<RecordingContext::Op>& ops, float x0, float x1, juce::Colour colour)
-{
-    int n = 0;
-    for (const auto& op : ops)
-        if (op.kind == RecordingContext::Kind::drawGlyph && op.fill.isColour() && op.fill.colour == colour
-            && op.transform.mat02 >= x0 && op.transform.mat02 < x1)
-            ++n;
-    return n;
-}
 
 std::vector<juce::Rectangle<float>> fillsOfColour (const std::vector<RecordingContext::Op>& ops, juce::Colour colour)
 {
@@ -298,7 +266,7 @@ TEST_F (Listen, TheActiveChipIsLitWithDarkLabelsAndTheOthersAreGlass)
 
     // Below the labels, the lit body is the deep accent (blue well above red)
     // and the glass bodies stay dark.
-    const auto image = picture (*chips, 1.0f);
+    const auto image = widgettest::paintOnBackdrop (*chips, 1.0f);
     const auto lit = image.getPixelAt (juce::roundToInt (1.5f * cw), 44);
     EXPECT_GT ((int) lit.getBlue(), 100);
     EXPECT_GT ((int) lit.getBlue(), (int) lit.getRed() + 40);
@@ -314,11 +282,11 @@ TEST_F (Listen, TheActiveChipIsLitWithDarkLabelsAndTheOthersAreGlass)
 
 TEST_F (Listen, HoverAndPressChangeOnlyTheirOwnChip)
 {
-    const auto plain = picture (*chips, 1.0f);
+    const auto plain = widgettest::paintOnBackdrop (*chips, 1.0f);
     chip (band).setState (juce::Button::buttonOver);
-    const auto hovered = picture (*chips, 1.0f);
+    const auto hovered = widgettest::paintOnBackdrop (*chips, 1.0f);
     chip (band).setState (juce::Button::buttonDown);
-    const auto pressed = picture (*chips, 1.0f);
+    const auto pressed = widgettest::paintOnBackdrop (*chips, 1.0f);
     chip (band).setState (juce::Button::buttonNormal);
 
     EXPECT_NE (hovered.getPixelAt (10, 28), plain.getPixelAt (10, 28));
@@ -419,9 +387,9 @@ TEST_F (Listen, TheFocusedChipShowsItsRing)
 
     // The pixels on the ring's top edge turn towards the accent.
     savePictures (*chips, "listen-chips-band-voice-focused");
-    const auto focused = picture (*chips, 1.0f);
+    const auto focused = widgettest::paintOnBackdrop (*chips, 1.0f);
     chips->getParentComponent()->removeChildComponent (chips.get());
-    const auto unfocused = picture (*chips, 1.0f);
+    const auto unfocused = widgettest::paintOnBackdrop (*chips, 1.0f);
     const int x = juce::roundToInt (1.5f * cw);
     EXPECT_GT ((int) focused.getPixelAt (x, 6).getBlue(), (int) unfocused.getPixelAt (x, 6).getBlue() + 40);
     EXPECT_EQ (focused.getPixelAt (x, 20), unfocused.getPixelAt (x, 20));

@@ -8,6 +8,8 @@
 #include "tests/toolkit/MiscTestSupport.h"
 #include "tests/toolkit/MouseEvents.h"
 #include "tests/toolkit/RecordingContext.h"
+#include "support/PaintRecording.h"
+#include "support/WidgetPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,9 @@ using feeltest::mouseAt;
 using wendrel::ui::StyleSwitch;
 namespace palette = drovel3::glass::palette;
 namespace theme = wendrel::ui::theme;
+using widgettest::glyphsIn;
+using widgettest::recordPaint;
+using widgettest::savePictures;
 
 constexpr int smooth = 0, split = 1, surgical = 2;
 
@@ -165,43 +170,9 @@ TEST (StyleSwitchLayout, SegmentsSplitTheWidthInThirdsAndTheLastTakesTheRest)
     }
 }
 
-juce::Image picture (juce::Component& c, float scale)
-{
-    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) c.getWidth() * scale),
-                       juce::roundToInt ((float) c.getHeight() * scale), true);
-    juce::Graphics g (image);
-    g.fillAll (theme::plotDeep);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    c.paintEntireComponent (g, true);
-    return image;
-}
 
-void savePictures (juce::Component& c, const juce::String& name)
-{
-    EXPECT_TRUE (misctest::savePng (picture (c, 1.0f), name + ".png").existsAsFile()) << name;
-    EXPECT_TRUE (misctest::savePng (picture (c, 2.0f), name + "@2x.png").existsAsFile()) << name;
-}
 
-std::vector<RecordingContext::Op> recordPaint (juce::Component& c)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-    RecordingContext context (image);
-    {
-        juce::Graphics g (context);
-        c.paint (g);
-    }
-    return context.ops;
-}
 
-int glyphsIn (const std::vector<RecordingContext::Op>& ops, float x0, float x1, juce::Colour colour)
-{
-    int n = 0;
-    for (const auto& op : ops)
-        if (op.kind == RecordingContext::Kind::drawGlyph && op.fill.isColour() && op.fill.colour == colour
-            && op.transform.mat02 >= x0 && op.transform.mat02 < x1)
-            ++n;
-    return n;
-}
 
 // Bounds of the paths filled in a colour whose horizontal centre lies in [x0, x1).
 std::vector<juce::Rectangle<float>> fillsIn (const std::vector<RecordingContext::Op>& ops, float x0, float x1,
@@ -261,9 +232,9 @@ TEST_F (Style, LiveModeTintsAndRelabelsOnlyASelectedSurgical)
         if (c.x >= 0)
         {
             const juce::Colour icon (c.iconArgb);
-            const auto image = picture (*styleSwitch, 1.0f);
+            const auto image = widgettest::paintOnBackdrop (*styleSwitch, 1.0f);
             EXPECT_TRUE (colourNear (image.getPixelAt (c.x, iconRow), icon)) << what;
-            const auto twice = picture (*styleSwitch, 2.0f);
+            const auto twice = widgettest::paintOnBackdrop (*styleSwitch, 2.0f);
             EXPECT_TRUE (colourNear (twice.getPixelAt (2 * c.x + 1, 2 * iconRow + 1), icon)) << what;
             // The glow and the stroke of the selected icon: 5 px and 1.9 px wide.
             const float left = (float) c.style * segW;

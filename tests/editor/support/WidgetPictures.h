@@ -49,6 +49,13 @@ inline juce::File savePicture (const juce::Image& image, const juce::String& nam
     return misctest::savePng (image, name + "@" + juce::String (juce::roundToInt (scale)) + "x.png");
 }
 
+// Paints a component at 1x and 2x and saves both pictures.
+inline void savePictures (juce::Component& c, const juce::String& name)
+{
+    for (const float scale : { 1.0f, 2.0f })
+        EXPECT_TRUE (savePicture (paintOnBackdrop (c, scale), name, scale).existsAsFile()) << name;
+}
+
 // The pixel at logical coordinates of a picture painted at a scale.
 inline juce::Colour pixelAt (const juce::Image& image, float scale, float x, float y)
 {
