@@ -146,6 +146,10 @@ WendrelAudioProcessorEditor::~WendrelAudioProcessorEditor()
 {
     // Nothing may reach the look-and-feel member while the children go.
     setLookAndFeel (nullptr);
+
+    // A popup menu opened from a chip outlives the chip in JUCE unless it is told to
+    // go. Any menu open in another window would close on the click that closes this one.
+    juce::PopupMenu::dismissAllActiveMenus();
 }
 
 ExactKnob& WendrelAudioProcessorEditor::getKnob (int index) noexcept

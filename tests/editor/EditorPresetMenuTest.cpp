@@ -192,10 +192,9 @@ TEST (EditorPresetMenu, PicturesOfThePresetAndOptionsMenus)
 
 namespace
 {
-// Disabled: when the editor closes with a menu open, JUCE's menu window does not
-// always notice that its target chip is gone, so the menu can stay on screen (its
-// actions then do nothing). Enable again once the editor closes its own menus.
-TEST (EditorPresetMenu, DISABLED_ClosingTheEditorWithAMenuOpenClosesTheMenu)
+// JUCE's menu window does not always notice that the chip it was opened from is
+// gone, so the editor closes its menus itself when it goes.
+TEST (EditorPresetMenu, ClosingTheEditorWithAMenuOpenClosesTheMenu)
 {
     EditorShellHarness h;
     ASSERT_TRUE (h.showInWindow());
