@@ -16,6 +16,19 @@ namespace wendrel::engine
 #if WENDREL_FFT_ON_FFTW
 struct RealFft::Plans
 {
+    Plans() = default;
+    Plans (const Plans&) = delete;
+    Plans& operator= (const Plans&) = delete;
+
+    // Runs when the process or the plug-in module goes away, after every engine.
+    ~Plans()
+    {
+        if (forward != nullptr)
+            fftwf_destroy_plan (forward);
+        if (inverse != nullptr)
+            fftwf_destroy_plan (inverse);
+    }
+
     fftwf_plan forward = nullptr;
     fftwf_plan inverse = nullptr;
 };
