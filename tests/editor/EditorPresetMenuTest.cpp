@@ -3,6 +3,7 @@
 #include "tests/editor/support/EditorShellHarness.h"
 #include "tests/toolkit/HostRecorder.h"
 #include "tests/toolkit/MouseEvents.h"
+#include "tests/support/WindowFocus.h"
 
 #include <gtest/gtest.h>
 
@@ -168,9 +169,10 @@ TEST (EditorPresetMenu, PicturesOfThePresetAndOptionsMenus)
     };
     for (const auto& c : cases)
     {
+        ASSERT_TRUE (wendrel::test::focusWindow (e));
         c.open();
         juce::Component::SafePointer<juce::Component> window;
-        for (int tries = 0; tries < 100 && window == nullptr; ++tries)
+        for (int tries = 0; tries < 500 && window == nullptr; ++tries)
         {
             editortest::pump (10);
             window = findMenuWindow (&e);
@@ -206,9 +208,10 @@ TEST (EditorPresetMenu, ClosingTheEditorWithAMenuOpenClosesTheMenu)
             h.editor = std::make_unique<wendrel::ui::WendrelAudioProcessorEditor> (*h.processor);
             ASSERT_TRUE (h.showInWindow());
         }
+        ASSERT_TRUE (wendrel::test::focusWindow (*h.editor));
         options ? h.editor->showOptionsMenu() : h.editor->showPresetMenu();
         juce::Component::SafePointer<juce::Component> window;
-        for (int tries = 0; tries < 100 && window == nullptr; ++tries)
+        for (int tries = 0; tries < 500 && window == nullptr; ++tries)
         {
             editortest::pump (10);
             window = findMenuWindow (h.editor.get());

@@ -4,6 +4,7 @@
 
 #include "MiscTestSupport.h"
 #include "tests/support/SettingsSandbox.h"
+#include "tests/support/WindowFocus.h"
 
 #include <gtest/gtest.h>
 
@@ -463,6 +464,7 @@ void chooseWithKeys (juce::Component& editor, TooltipHost& host, int downs, std:
     juce::PopupMenu menu;
     host.addOptionsSection (menu);
     host.addShortcutsItem (menu, std::move (shortcuts));
+    ASSERT_TRUE (wendrel::test::focusWindow (editor));
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&editor));
     pump();
 

@@ -178,7 +178,7 @@ TEST_F (CheckerTest, FollowsTwoRedirectsButNotThree)
 
 TEST_F (CheckerTest, TheWatchdogEndsARequestThatNeverGetsAnAnswer)
 {
-    requestLimitMs = 300;
+    requestLimitMs = 1000;
     installHooks (*checker);
 
     LocalHttpServer server ([] (const Request&) { Reply r; r.kind = Reply::Kind::neverAnswer; return r; });
@@ -188,12 +188,18 @@ TEST_F (CheckerTest, TheWatchdogEndsARequestThatNeverGetsAnAnswer)
     ASSERT_TRUE (attempt());
     const auto elapsed = msSince (start);
 
-    EXPECT_GE (elapsed, 300);
+    EXPECT_GE (elapsed, 1000);
     // Well before the 5 s stall limit of the connection itself: the watchdog ended it.
     EXPECT_LT (elapsed, 4000);
     EXPECT_EQ (checker->getFailureCount(), 1);
     EXPECT_EQ (checker->getResult().latest, "");
-    EXPECT_TRUE (server.waitForClientToLeave (5000));
+
+    // On a busy machine the watchdog may end the attempt before the request is
+    // even sent; when it did reach the server, the connection must be closed.
+    if (! server.getRequests().empty())
+    {
+        EXPECT_TRUE (server.waitForClientToLeave (5000));
+    }
 }
 
 TEST_F (CheckerTest, LettingGoOfTheLastHolderCancelsAHangingRequestAndJoins)

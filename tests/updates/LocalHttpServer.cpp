@@ -181,7 +181,10 @@ void LocalHttpServer::serve (int socket)
 
         if (n <= 0)
         {
+            // A client cancelled under load may hang up before its request is
+            // complete; it has left all the same.
             ::close (socket);
+            noteClientLeft();
             return;
         }
 
@@ -261,6 +264,11 @@ void LocalHttpServer::waitUntilClientLeaves (int socket)
             break;
     }
 
+    noteClientLeft();
+}
+
+void LocalHttpServer::noteClientLeft()
+{
     const std::lock_guard<std::mutex> l (lock);
     ++clientsLeft;
     clientLeft.notify_all();

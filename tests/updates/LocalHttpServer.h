@@ -60,6 +60,7 @@ private:
     void acceptLoop();
     void serve (int socket);
     void waitUntilClientLeaves (int socket);
+    void noteClientLeft();
 
     Handler handler;
     int listenSocket = -1;
