@@ -1,6 +1,6 @@
 // The plug-in as a host runs it: the built VST3 bundle loaded through JUCE's VST3
 // hosting, stereo speech-like material, and only processBlock timed. The "rtf"
-// counter is seconds of audio per second of CPU time (real-time factor).
+// counter is seconds of audio per second spent in processBlock (real-time factor).
 //   build/bench/wendrel_host_bench --benchmark_min_time=1 --benchmark_repetitions=5
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -68,25 +68,35 @@ void processBlockInHost (benchmark::State& state)
     const auto length = std::min ({ left.size(), right.size(), static_cast<size_t> (rate * seconds) });
     const auto blocks = length / static_cast<size_t> (block);
 
+    // The whole passage is copied in before the clock starts; each block is then a
+    // view into it, so that only the calls to processBlock are timed.
+    juce::AudioBuffer<float> passage (2, static_cast<int> (length));
+    double busy = 0.0;
+
     for (auto _ : state)
     {
-        double busy = 0.0;
+        passage.copyFrom (0, 0, left.data(), static_cast<int> (length));
+        passage.copyFrom (1, 0, right.data(), static_cast<int> (length));
+        auto* const* channels = passage.getArrayOfWritePointers();
+
+        const auto t0 = std::chrono::steady_clock::now();
         for (size_t b = 0; b < blocks; ++b)
         {
             const auto start = b * static_cast<size_t> (block);
-            buffer.copyFrom (0, 0, left.data() + start, block);
-            buffer.copyFrom (1, 0, right.data() + start, block);
-            const auto t0 = std::chrono::steady_clock::now();
+            float* view[2] = { channels[0] + start, channels[1] + start };
+            buffer.setDataToReferTo (view, 2, block);
             plugin->processBlock (buffer, midi);
-            busy += std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
         }
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        state.SetIterationTime (busy);
+        const auto iterationTime = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+        benchmark::DoNotOptimize (channels[0]);
+        state.SetIterationTime (iterationTime);
+        busy += iterationTime;
     }
 
+    // Seconds of audio per second spent in processBlock (Google Benchmark's own
+    // rates divide by the CPU time of the whole loop, copies included).
     const auto audioSeconds = static_cast<double> (blocks * static_cast<size_t> (block)) / rate;
-    state.counters["rtf"] = benchmark::Counter (audioSeconds * static_cast<double> (state.iterations()),
-                                                benchmark::Counter::kIsRate);
+    state.counters["rtf"] = audioSeconds * static_cast<double> (state.iterations()) / std::max (busy, 1.0e-9);
     plugin->releaseResources();
 }
 } // namespace

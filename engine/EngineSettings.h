@@ -28,6 +28,8 @@ struct EngineSettings
     float releaseTrim = 0.0f;        // percent, -50..50 (likewise)
     float reductionMarginDb = -10.0f; // dB
     bool legacyState = false;        // state from an older version (time mapping)
+
+    bool operator== (const EngineSettings&) const = default;
 };
 
 // The band as inclusive bin indices of the masks and the channel link.

@@ -64,6 +64,7 @@ void WendrelEngine::prepare (double newSampleRate, int maximumBlockSize)
     otherDelay.assign ((size_t) latencySamples, 0.0f);
 
     binHz = (float) (sampleRate * 0.00390625);
+    derivedFor = {}; // the band and mask times are worked out afresh for the new rate
 
     detector.resetState();
     framesSeen = detector.getFrameCount();
@@ -92,13 +93,24 @@ void WendrelEngine::setSettings (const EngineSettings& s, float attackMs, float 
                                            s.absThreshold, s.refCalDb, s.amount, s.range,
                                            s.targetOffsetDb, s.sensitivity };
 
-    detector.band.setFromHz (s.bandLo, s.bandHi);
-    binRange.loBin = std::clamp (nearest (s.bandLo / binHz), 1, 127);
-    binRange.hiBin = std::clamp (nearest (s.bandHi / binHz), binRange.loBin + 1, 128);
-    binRange.binHz = binHz;
+    // Settings arrive with every block but rarely change; what they derive is kept.
+    if (s.bandLo != derivedFor.bandLo || s.bandHi != derivedFor.bandHi)
+    {
+        detector.band.setFromHz (s.bandLo, s.bandHi);
+        binRange.loBin = std::clamp (nearest (s.bandLo / binHz), 1, 127);
+        binRange.hiBin = std::clamp (nearest (s.bandHi / binHz), binRange.loBin + 1, 128);
+        binRange.binHz = binHz;
+        derivedFor.bandLo = s.bandLo;
+        derivedFor.bandHi = s.bandHi;
+    }
 
-    maskAttackCoeff = maskCoeff (sampleRate, attackMs);
-    maskReleaseCoeff = maskCoeff (sampleRate, releaseMs);
+    if (attackMs != derivedFor.attackMs || releaseMs != derivedFor.releaseMs)
+    {
+        maskAttackCoeff = maskCoeff (sampleRate, attackMs);
+        maskReleaseCoeff = maskCoeff (sampleRate, releaseMs);
+        derivedFor.attackMs = attackMs;
+        derivedFor.releaseMs = releaseMs;
+    }
 
     const auto newLive = s.live;
     const auto newStyle = s.style;

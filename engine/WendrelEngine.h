@@ -10,6 +10,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace wendrel::engine
@@ -99,6 +100,16 @@ private:
 
     // Detector frames seen so far; the masks and the Live ride step once per frame.
     std::int64_t framesSeen = 0;
+
+    // The settings the band bins and mask coefficients were last worked out from;
+    // NaN until the first call after prepare, so that the first one always works.
+    struct DerivedFrom
+    {
+        float bandLo = std::numeric_limits<float>::quiet_NaN();
+        float bandHi = std::numeric_limits<float>::quiet_NaN();
+        float attackMs = std::numeric_limits<float>::quiet_NaN();
+        float releaseMs = std::numeric_limits<float>::quiet_NaN();
+    } derivedFor;
 
     JUCE_DECLARE_NON_COPYABLE (WendrelEngine)
 };

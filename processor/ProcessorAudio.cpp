@@ -31,11 +31,13 @@ void WendrelAudioProcessor::prepareToPlay (double newSampleRate, int maximumExpe
     outputGainSmoother.reset (newSampleRate, 0.01);
     bypassMixSmoother.reset (newSampleRate, 0.01);
     levelMatchSmoother.reset (newSampleRate, 0.1);
-    outputGainSmoother.setCurrentAndTargetValue (gainFromDb (rawParams[rawOutput]->load()));
+    outputGainDb = rawParams[rawOutput]->load();
+    outputGainSmoother.setCurrentAndTargetValue (gainFromDb (outputGainDb));
     bypassMixSmoother.setCurrentAndTargetValue (rawParams[rawBypass]->load() > 0.5f ? 0.0f : 1.0f);
     levelMatchSmoother.setCurrentAndTargetValue (1.0f);
 
     engine.prepare (newSampleRate, maximumExpectedSamplesPerBlock);
+    engineSettingsSent = false;
 
     sampleRate = newSampleRate;
     preparedSampleRate = newSampleRate;
@@ -152,13 +154,24 @@ void WendrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     const bool bypassed = rawParams[rawBypass]->load() > 0.5f;
     const int listen = static_cast<int> (rawParams[rawListen]->load());
-    outputGainSmoother.setTargetValue (gainFromDb (rawParams[rawOutput]->load()));
+    const auto outputDb = rawParams[rawOutput]->load();
+    if (outputDb != outputGainDb)
+    {
+        outputGainDb = outputDb;
+        outputGainSmoother.setTargetValue (gainFromDb (outputDb));
+    }
     bypassMixSmoother.setTargetValue (bypassed ? 0.0f : 1.0f);
 
     const auto settings = makeEngineSettings();
 
-    const auto [attackMs, releaseMs] = maskTimes.get (settings.speed, settings.attackTrim, settings.releaseTrim, settings.legacyState);
-    engine.setSettings (settings, attackMs, releaseMs);
+    // The engine keeps what it was last given; only a change is passed on.
+    if (! engineSettingsSent || ! (settings == lastEngineSettings))
+    {
+        const auto [attackMs, releaseMs] = maskTimes.get (settings.speed, settings.attackTrim, settings.releaseTrim, settings.legacyState);
+        engine.setSettings (settings, attackMs, releaseMs);
+        lastEngineSettings = settings;
+        engineSettingsSent = true;
+    }
 
     if (listen == 1 || listen == 2)
         setListenCutoffs (settings.bandLo, settings.bandHi);

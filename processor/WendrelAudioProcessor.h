@@ -147,6 +147,7 @@ private:
 
     // Everything below belongs to the audio thread; prepareToPlay sizes it.
     juce::SmoothedValue<float> outputGainSmoother { 0.0f };   // output trim gain, 10 ms
+    float outputGainDb = 0.0f;                                // the trim the smoother aims at, in dB
     juce::SmoothedValue<float> bypassMixSmoother { 0.0f };    // processed share: 1 processing, 0 bypassed, 10 ms
     juce::SmoothedValue<float> levelMatchSmoother { 0.0f };   // bypass level-match gain, 100 ms
     std::vector<float> monoScratch = std::vector<float> (8192, 0.0f); // per-chunk mono mix
@@ -163,6 +164,8 @@ private:
     int levelMatchBlockLength = -1;      // block length levelMatchBlockFactor was made for
     double levelMatchBlockFactor = 0.0;  // 1 - levelMatchCoeff ^ block length
     MaskTimes maskTimes;
+    wendrel::engine::EngineSettings lastEngineSettings; // what the engine was last given
+    bool engineSettingsSent = false;                    // false until the first block after prepare
     // Listen filters, one per channel: low-pass at "bandLo", high-pass at "bandLo",
     // low-pass at "bandHi", high-pass at "bandHi".
     std::array<juce::dsp::LinkwitzRileyFilter<float>, 2> voiceLowPass, bandHighPass, bandLowPass, voiceHighPass;

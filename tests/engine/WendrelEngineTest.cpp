@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -498,6 +500,56 @@ TEST (WendrelEngine, DeeperCutsFollowTheAttackAndEasingCutsTheRelease)
 
         EXPECT_GT (deeper, 5) << live;
         EXPECT_GT (easing, 5) << live;
+    }
+}
+} // namespace
+
+namespace
+{
+// The engine keeps what it works out from its settings (band bins, mask
+// coefficients) until they change. Any change, and any new sample rate, must leave
+// it where a fresh engine given the same settings would be.
+TEST (WendrelEngine, ChangedSettingsDeriveWhatFreshSettingsWould)
+{
+    struct Case { const char* name; float bandLo, bandHi, attackMs, releaseMs; double rate; };
+    const Case cases[] = {
+        { "lower band edge", 3000.0f, 10000.0f, 0.8f, 10.0f, 48000.0 },
+        { "upper band edge", 4500.0f, 14000.0f, 0.8f, 10.0f, 48000.0 },
+        { "attack time", 4500.0f, 10000.0f, 2.5f, 10.0f, 48000.0 },
+        { "release time", 4500.0f, 10000.0f, 0.8f, 30.0f, 48000.0 },
+        { "new rate, same settings", 4500.0f, 10000.0f, 0.8f, 10.0f, 96000.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        EngineSettings before;
+        before.bandLo = 4500.0f;
+        before.bandHi = 10000.0f;
+        auto after = before;
+        after.bandLo = c.bandLo;
+        after.bandHi = c.bandHi;
+
+        auto changed = std::make_unique<WendrelEngine>();
+        changed->prepare (48000.0, 512);
+        changed->setSettings (before, 0.8f, 10.0f);
+        std::vector<float> silence (256, 0.0f);
+        float* channels[1] = { silence.data() };
+        changed->process (channels, 1, 0, 256, nullptr);
+        if (c.rate != 48000.0)
+            changed->prepare (c.rate, 512);
+        changed->setSettings (after, c.attackMs, c.releaseMs);
+
+        auto fresh = std::make_unique<WendrelEngine>();
+        fresh->prepare (c.rate, 512);
+        fresh->setSettings (after, c.attackMs, c.releaseMs);
+
+        EXPECT_EQ (changed->binRange.loBin, fresh->binRange.loBin) << c.name;
+        EXPECT_EQ (changed->binRange.hiBin, fresh->binRange.hiBin) << c.name;
+        EXPECT_EQ (changed->binRange.binHz, fresh->binRange.binHz) << c.name;
+        EXPECT_EQ (changed->detector.band.loBin, fresh->detector.band.loBin) << c.name;
+        EXPECT_EQ (changed->detector.band.hiBin, fresh->detector.band.hiBin) << c.name;
+        EXPECT_EQ (changed->maskAttackCoeff, fresh->maskAttackCoeff) << c.name;
+        EXPECT_EQ (changed->maskReleaseCoeff, fresh->maskReleaseCoeff) << c.name;
     }
 }
 } // namespace

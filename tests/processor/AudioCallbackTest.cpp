@@ -591,3 +591,28 @@ TEST (AudioCallback, PrepareStartsEverySmoothingStateAfresh)
         }
 }
 } // namespace
+
+namespace
+{
+// The output trim moved while audio plays reaches the output within its 10 ms ramp.
+TEST (AudioCallback, AnOutputTrimMovedDuringPlaybackReachesTheOutput)
+{
+    constexpr double rate = 48000.0;
+    const auto first = speechWithEsses (9600, rate, 5), second = speechWithEsses (9600, rate, 6);
+    Runner moved, kept;
+    for (auto* r : { &moved, &kept })
+        r->prepare (rate, 480);
+    moved.run ({ first, first }, 480);
+    kept.run ({ first, first }, 480);
+
+    setReal (moved.processor, "output", -6.0f);
+    const auto out = moved.run ({ second, second }, 480);
+    const auto reference = kept.run ({ second, second }, 480);
+
+    const auto trim = dbToGain (-6.0f);
+    float worst = 0.0f;
+    for (size_t i = 960; i < out[0].size(); ++i) // past the ramp
+        worst = std::max (worst, std::abs (out[0][i] - trim * reference[0][i]));
+    EXPECT_LT (worst, 1.0e-6f);
+}
+} // namespace
