@@ -81,6 +81,10 @@ void WendrelAudioProcessorEditor::refreshSnapshotChips()
     const bool aIsLive = processor.liveSlotIsA.load();
     snapshotAChip.setLit (aIsLive);
     snapshotBChip.setLit (! aIsLive);
+    // A click on the live slot's chip toggles it off by itself while its light
+    // stays on; the toggle state follows the light again.
+    snapshotAChip.setToggleState (aIsLive, juce::dontSendNotification);
+    snapshotBChip.setToggleState (! aIsLive, juce::dontSendNotification);
 }
 
 void WendrelAudioProcessorEditor::selectSnapshot (bool makeA)

@@ -84,6 +84,27 @@ TEST (EditorActions, PressingAWhileDraggingEndsTheDragFirstThenShowsSlotA)
     EXPECT_FLOAT_EQ (dragged, otherSlotValue (h, "amount"));
 }
 
+// A click on the chip of the slot already live changes nothing: the chip stays lit
+// and on, as screen readers report it, and the other stays off.
+TEST (EditorActions, ClickingTheLiveSlotsChipKeepsItOn)
+{
+    EditorShellHarness h;
+    ASSERT_TRUE (h.showInWindow());
+    auto& e = *h.editor;
+    for (const bool aLive : { true, false })
+    {
+        auto& live = aLive ? e.getSnapshotAChip() : e.getSnapshotBChip();
+        auto& other = aLive ? e.getSnapshotBChip() : e.getSnapshotAChip();
+        click (live); // makes it live when it is not yet
+        click (live); // and again while it is
+        EXPECT_EQ (aLive, h.processor->liveSlotIsA.load());
+        EXPECT_TRUE (live.isLit()) << aLive;
+        EXPECT_TRUE (live.getToggleState()) << aLive;
+        EXPECT_FALSE (other.isLit()) << aLive;
+        EXPECT_FALSE (other.getToggleState()) << aLive;
+    }
+}
+
 TEST (EditorActions, CopyWhileDraggingKeepsTheDragAndCopiesItsValue)
 {
     EditorShellHarness h;
