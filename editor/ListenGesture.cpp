@@ -69,48 +69,43 @@ void ListenGesture::beginAudition (int choice)
             return;
 
         // Someone asked for the end while the value went out: end now, restoring.
-        if (! gestureOpen || ending)
-            return;
-        if (depth != 0)
-        {
-            endDeferred = true;
-            return;
-        }
-        endDeferred = false;
-        ending = true;
-        finishEnd (previousChoice);
+        if (startEnding())
+            finishEnd (previousChoice);
         return;
     }
 
     // Disabled, asked to end, or someone else changed the value while the
     // gesture opened: close it without writing anything.
+    if (startEnding())
+    {
+        closeGesture();
+        ending = false;
+    }
+}
+
+// An end asked for inside a host callback waits for the callback to return;
+// otherwise it starts now and serves any end that was waiting (left set, that
+// one would cut short the next audition).
+bool ListenGesture::startEnding()
+{
     if (! gestureOpen || ending)
-        return;
+        return false;
+
     if (depth != 0)
     {
         endDeferred = true;
-        return;
+        return false;
     }
-    // The deferred end is served here; left set it would cut short the next audition.
+
     endDeferred = false;
     ending = true;
-    closeGesture();
-    ending = false;
+    return true;
 }
 
 void ListenGesture::endAudition (bool restorePrevious, bool turnOff)
 {
-    if (! gestureOpen || ending)
+    if (! startEnding())
         return;
-
-    if (depth != 0)
-    {
-        endDeferred = true;
-        return;
-    }
-
-    endDeferred = false;
-    ending = true;
 
     int target = auditionChoice;
     if (restorePrevious)

@@ -56,6 +56,7 @@ private:
     void setChoice (int choice);
     void closeGesture();
     void finishEnd (int target);
+    bool startEnding();
 
     juce::RangedAudioParameter& parameter;
     std::atomic<std::uint64_t> changeCounter { 0 }; // written by any thread, read on the message thread
