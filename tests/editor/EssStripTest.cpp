@@ -29,6 +29,15 @@ using drovel3::glass::test::lerp;
 constexpr int stripWidth = 1100;  // the strip at the editor's initial size
 constexpr int stripHeight = 68;
 
+// Lays the strip out, reads the processor once and paints it at 1x, as the
+// editor's first frame does; returns the picture.
+juce::Image layOutAndPaint (ui::EssStrip& strip, int width = stripWidth, int height = stripHeight)
+{
+    strip.setSize (width, height);
+    strip.updateFromProcessor();
+    return test::paintAt (strip, 1.0f);
+}
+
 // Where a bar should be, worked out from the event and the strip's rules.
 struct ExpectedBar
 {
@@ -176,9 +185,7 @@ TEST (EssStrip, TheLoopStopsAtTheFirstEssScrolledOutOnTheLeft)
     {
         SCOPED_TRACE ("width " + std::to_string (width));
         ui::EssStrip strip (player.processor);
-        strip.setSize (width, stripHeight);
-        strip.updateFromProcessor();
-        test::paintAt (strip, 1.0f);
+        layOutAndPaint (strip, width);
 
         int visible = 0;
         for (auto it = events.rbegin(); it != events.rend(); ++it, ++visible)
@@ -192,9 +199,7 @@ TEST (EssStrip, TheLoopStopsAtTheFirstEssScrolledOutOnTheLeft)
     // The last ess ended 10 s ago: at 700 px it lies at 686 - 900 px and ends the loop at once.
     player.playSilence (10.0 - (playhead - events.back().event.end));
     ui::EssStrip strip (player.processor);
-    strip.setSize (700, stripHeight);
-    strip.updateFromProcessor();
-    test::paintAt (strip, 1.0f);
+    layOutAndPaint (strip, 700);
     EXPECT_NEAR (strip.xForTime (events.back().event.end), 686.0f - 900.0f, 0.01f);
     EXPECT_EQ (strip.getHits().size(), 0);
     EXPECT_EQ (strip.getEventsReadByLastPaint(), 1);
@@ -276,9 +281,7 @@ TEST (EssStrip, ClickSelectsABarWithinItsMarginsAndReportsTheStoredEvent)
     player.prepare();
     player.playSpeech();
     ui::EssStrip strip (player.processor);
-    strip.setSize (stripWidth, stripHeight);
-    strip.updateFromProcessor();
-    test::paintAt (strip, 1.0f);
+    layOutAndPaint (strip);
 
     ASSERT_GE (strip.getHits().size(), 3);
     const auto target = strip.getHits()[1]; // the second newest, with neighbours on both sides
@@ -339,9 +342,7 @@ TEST (EssStrip, WhereHitAreasOverlapTheNewestEssWins)
     writer.setPlayhead (writer.t);
 
     ui::EssStrip strip (player.processor);
-    strip.setSize (stripWidth, stripHeight);
-    strip.updateFromProcessor();
-    test::paintAt (strip, 1.0f);
+    layOutAndPaint (strip);
     ASSERT_EQ (strip.getHits().size(), 2);
 
     const auto newer = strip.getHits()[0].bar, older = strip.getHits()[1].bar;
@@ -401,9 +402,7 @@ TEST (EssStrip, BarsKeepTheirMinimumSizesAndReadZeroRangeAsOneDecibel)
         writer.setPlayhead (writer.t);
 
         ui::EssStrip strip (player.processor);
-        strip.setSize (300, c.height);
-        strip.updateFromProcessor();
-        test::paintAt (strip, 1.0f);
+        layOutAndPaint (strip, 300, c.height);
         ASSERT_EQ (strip.getHits().size(), 1);
 
         const auto bar = strip.getHits()[0].bar;
@@ -434,9 +433,7 @@ TEST (EssStrip, BrightnessFollowsConfidence)
         writer.setPlayhead (writer.t);
 
         ui::EssStrip strip (player.processor);
-        strip.setSize (300, stripHeight);
-        strip.updateFromProcessor();
-        const auto image = test::paintAt (strip, 1.0f);
+        const auto image = layOutAndPaint (strip, 300);
         ASSERT_EQ (strip.getHits().size(), 1);
 
         const auto want = expectedBar (strip.getHits()[0].event.event, writer.t, 300, stripHeight, 6.0f);
@@ -455,9 +452,7 @@ TEST (EssStrip, LiveBarShowsTheCommandWhileTheDetectorIsConfident)
     player.play (speech.samples, nullptr, 0, midEss);
 
     ui::EssStrip strip (player.processor);
-    strip.setSize (stripWidth, stripHeight);
-    strip.updateFromProcessor();
-    auto image = test::paintAt (strip, 1.0f);
+    auto image = layOutAndPaint (strip);
 
     const auto confidence = player.processor.liveConfidence.load();
     const auto reduction = player.processor.liveReductionDb.load();
@@ -543,9 +538,7 @@ TEST_P (EssStripExpiry, ClickPassesTheStoredCopyAndWhetherTheFeedStillHoldsIt)
     player.prepare();
     player.playSpeech();
     ui::EssStrip strip (player.processor);
-    strip.setSize (stripWidth, stripHeight);
-    strip.updateFromProcessor();
-    test::paintAt (strip, 1.0f);
+    layOutAndPaint (strip);
     ASSERT_GE (strip.getHits().size(), 1);
     const auto oldest = strip.getHits().getLast();
 
@@ -603,9 +596,7 @@ TEST (EssStrip, AHandlerMayDeleteTheStripThatCalledIt)
     player.prepare();
     player.playSpeech();
     auto strip = std::make_unique<ui::EssStrip> (player.processor);
-    strip->setSize (stripWidth, stripHeight);
-    strip->updateFromProcessor();
-    test::paintAt (*strip, 1.0f);
+    layOutAndPaint (*strip);
     ASSERT_GE (strip->getHits().size(), 1);
 
     std::uint64_t clicked = 999;

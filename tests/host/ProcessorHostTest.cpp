@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PluginUnderTest.h"
+#include "BundleLoading.h"
 
 #include <cmath>
 #include <vector>
@@ -16,12 +16,7 @@ class ProcessorHost : public ::testing::Test
 protected:
     std::unique_ptr<juce::AudioPluginInstance> makeInstance()
     {
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, juce::File (WENDREL_VST3_BUNDLE).getFullPathName());
-        if (found.size() != 1)
-            return {};
-        juce::String error;
-        return format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+        return wendrel::hosttest::loadBundle (format);
     }
 
     static juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PluginUnderTest.h"
+#include "BundleLoading.h"
 
 #include <atomic>
 #include <random>
@@ -16,16 +16,6 @@ namespace
 void pump (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (juce::VST3PluginFormat& format)
-{
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, juce::File (WENDREL_VST3_BUNDLE).getFullPathName());
-    if (found.size() != 1)
-        return {};
-    juce::String error;
-    return format.createInstanceFromDescription (*found[0], 48000.0, 512, error);
 }
 
 // The editor in a top-level window, as a host's plug-in window holds it.
@@ -70,7 +60,7 @@ void fillInput (juce::AudioBuffer<float>& buffer, int block)
 TEST (VST3Editor, OpensTheProductsEditorWithItsSizeAndLimits)
 {
     juce::VST3PluginFormat format;
-    auto plugin = loadPlugin (format);
+    auto plugin = wendrel::hosttest::loadBundle (format);
     ASSERT_NE (nullptr, plugin);
     ASSERT_TRUE (plugin->hasEditor());
 
@@ -101,7 +91,7 @@ TEST (VST3Editor, FiftyOpenCloseCyclesWhileAudioRunsLeaveTheOutputUntouched)
 
     const auto run = [&] (bool withEditor)
     {
-        auto plugin = loadPlugin (format);
+        auto plugin = wendrel::hosttest::loadBundle (format);
         EXPECT_NE (nullptr, plugin);
         std::vector<float> output;
         if (plugin == nullptr)

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "PluginUnderTest.h"
+#include "BundleLoading.h"
 
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
@@ -14,20 +14,14 @@
 
 namespace
 {
-juce::File bundlePath()
-{
-    return juce::File (WENDREL_VST3_BUNDLE);
-}
+using wendrel::hosttest::bundlePath;
 
 class VST3Host : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, bundlePath().getFullPathName());
-        ASSERT_EQ (found.size(), 1) << bundlePath().getFullPathName();
-        description = *found[0];
+        ASSERT_TRUE (wendrel::hosttest::describeBundle (format, description)) << bundlePath().getFullPathName();
 
         juce::String error;
         plugin = format.createInstanceFromDescription (description, 48000.0, 512, error);
