@@ -2,6 +2,7 @@
 
 #include "editor/WendrelAudioProcessorEditor.h"
 
+#include "processor/HostDetection.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
 
@@ -26,7 +27,8 @@ WendrelAudioProcessor::WendrelAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "PARAMETERS", params::createLayout())
+      apvts (*this, nullptr, "PARAMETERS", params::createLayout()),
+      declinesMonoToMono (wrapperType == wrapperType_VST3 && host::runsInArdour())
 {
     for (size_t i = 0; i < rawParamIds.size(); ++i)
         rawParams[i] = apvts.getRawParameterValue (rawParamIds[i]);
@@ -82,12 +84,12 @@ bool WendrelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
     if (in == juce::AudioChannelSet::stereo() && out == juce::AudioChannelSet::mono())
         return false;
 
-    // A VST3 host that agrees on mono -> mono and then still hands over two channels
-    // (Ardour 7.3 on a strict-I/O mono track) gets only silence out of JUCE's VST3
-    // wrapper, which blanks any buffer that differs from the agreed layout. Declined,
-    // such hosts fall back to stereo and keep the mono voice on the first channel;
-    // the standalone program keeps true mono.
-    if (wrapperType == wrapperType_VST3 && out == juce::AudioChannelSet::mono())
+    // Ardour (7.3 at least) counts a VST3's channels once, from the stereo buses it
+    // loads it with, and keeps handing over two after agreeing on mono -> mono, as it
+    // does on a strict-I/O mono track. JUCE's VST3 wrapper answers a buffer that
+    // differs from the agreed layout with silence. Declined there, Ardour falls back
+    // to stereo with the mono voice on the first channel; every other host gets mono.
+    if (declinesMonoToMono && out == juce::AudioChannelSet::mono())
         return false;
 
     return true;

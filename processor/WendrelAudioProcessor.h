@@ -144,6 +144,9 @@ private:
     // Written by the tree (any thread), read lock-free by the audio thread.
     std::array<std::atomic<float>*, numRawParams> rawParams {};
     juce::RangedAudioParameter* bypassParameter = nullptr;
+    // A VST3 in a host that breaks mono -> mono: set by the constructor, read on
+    // whatever thread the host asks for bus layouts.
+    const bool declinesMonoToMono;
 
     // Everything below belongs to the audio thread; prepareToPlay sizes it.
     juce::SmoothedValue<float> outputGainSmoother { 0.0f };   // output trim gain, 10 ms

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "BundleLoading.h"
+#include "../engine/SyntheticSpeech.h"
 
 #include <cmath>
+#include <iostream>
+#include <map>
 #include <vector>
 
 namespace
@@ -73,6 +76,30 @@ protected:
             plugin.processBlock (buffer, midi);
             for (int i = 0; i < 512; ++i)
                 out.push_back (buffer.getSample (0, i));
+        }
+        return out;
+    }
+
+    // The plug-in's output channels for a mono voice on every input channel, rendered
+    // in blocks of 512 at 48 kHz with the plug-in's latency run out at the end.
+    static std::vector<std::vector<float>> renderVoice (juce::AudioPluginInstance& plugin, const std::vector<float>& voice)
+    {
+        constexpr int block = 512;
+        plugin.prepareToPlay (48000.0, block);
+        const int ins = plugin.getTotalNumInputChannels(), outs = plugin.getTotalNumOutputChannels();
+        const auto length = voice.size() + 1024;
+        juce::AudioBuffer<float> buffer (std::max (ins, outs), block);
+        juce::MidiBuffer midi;
+        std::vector<std::vector<float>> out (static_cast<size_t> (outs));
+        for (size_t start = 0; start < length; start += block)
+        {
+            buffer.clear();
+            for (int ch = 0; ch < ins; ++ch)
+                for (size_t i = start; i < std::min (start + block, voice.size()); ++i)
+                    buffer.setSample (ch, static_cast<int> (i - start), voice[i]);
+            plugin.processBlock (buffer, midi);
+            for (int ch = 0; ch < outs; ++ch)
+                out[static_cast<size_t> (ch)].insert (out[static_cast<size_t> (ch)].end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + block);
         }
         return out;
     }
@@ -150,5 +177,73 @@ TEST_F (ProcessorHost, AnImpulseComesOut191SamplesLateInPreciseAndAtOnceInLive)
         EXPECT_NEAR (*peak, 1.0f, 1.0e-4f) << live;
         plugin->releaseResources();
     }
+}
+
+// A mono voice on each layout a host may pick for it, in both latency modes: every
+// output channel comes out finite with the vowels kept and the esses down, and
+// every layout de-esses it alike.
+TEST_F (ProcessorHost, AMonoVoiceIsDeEssedOnEveryLayoutAHostMayPick)
+{
+    using juce::AudioChannelSet;
+    struct Layout { const char* name; AudioChannelSet in, out; };
+    const Layout layouts[] = {
+        { "mono -> mono", AudioChannelSet::mono(), AudioChannelSet::mono() },
+        { "mono -> stereo", AudioChannelSet::mono(), AudioChannelSet::stereo() },
+        { "stereo -> stereo", AudioChannelSet::stereo(), AudioChannelSet::stereo() },
+    };
+    constexpr double rate = 48000.0;
+    const auto& speech = wendrel::test::makeSyntheticSpeech (rate, 11);
+
+    const auto energyOver = [rate] (const std::vector<float>& x, const std::vector<wendrel::test::TimeSpan>& spans, int delay)
+    {
+        double sum = 0.0;
+        for (const auto& span : spans)
+            for (auto i = static_cast<size_t> (span.start * rate); i < static_cast<size_t> (span.end * rate); ++i)
+                sum += static_cast<double> (x[i + static_cast<size_t> (delay)]) * x[i + static_cast<size_t> (delay)];
+        return sum;
+    };
+    const auto dB = [] (double ratio) { return 10.0 * std::log10 (std::max (ratio, 1.0e-30)); };
+
+    std::map<std::pair<bool, std::string>, double> essChange; // (live, layout) -> dB
+    for (const bool live : { false, true })
+    {
+        for (const auto& layout : layouts)
+        {
+            SCOPED_TRACE (std::string (layout.name) + (live ? " live" : " precise"));
+            auto plugin = makeInstance();
+            ASSERT_NE (plugin, nullptr);
+            juce::AudioProcessor::BusesLayout wanted;
+            wanted.inputBuses.add (layout.in);
+            wanted.outputBuses.add (layout.out);
+            ASSERT_TRUE (plugin->setBusesLayout (wanted));
+            ASSERT_EQ (plugin->getTotalNumInputChannels(), layout.in.size());
+            ASSERT_EQ (plugin->getTotalNumOutputChannels(), layout.out.size());
+            parameterNamed (*plugin, "Latency Mode")->setValueNotifyingHost (live ? 1.0f : 0.0f);
+
+            const auto out = renderVoice (*plugin, speech.samples);
+            plugin->releaseResources();
+            ASSERT_EQ (static_cast<int> (out.size()), layout.out.size());
+
+            const int delay = live ? 0 : 191;
+            for (size_t ch = 0; ch < out.size(); ++ch)
+            {
+                SCOPED_TRACE ("channel " + std::to_string (ch));
+                for (const auto x : out[ch])
+                    ASSERT_TRUE (std::isfinite (x));
+                const auto vowels = dB (energyOver (out[ch], speech.vowels, delay) / energyOver (speech.samples, speech.vowels, 0));
+                const auto esses = dB (energyOver (out[ch], speech.esses, delay) / energyOver (speech.samples, speech.esses, 0));
+                EXPECT_NEAR (vowels, 0.0, 0.1);
+                EXPECT_LT (esses, -1.0);
+                if (ch == 0)
+                    essChange[{ live, layout.name }] = esses;
+                std::cout << layout.name << (live ? " live" : " precise") << " channel " << ch << ": vowels "
+                          << vowels << " dB, esses " << esses << " dB\n";
+            }
+        }
+    }
+
+    for (const bool live : { false, true })
+        for (const auto* name : { "mono -> mono", "mono -> stereo" })
+            EXPECT_NEAR ((essChange[{ live, name }]), (essChange[{ live, "stereo -> stereo" }]), 0.2) << name << (live ? " live" : " precise");
 }
 } // namespace

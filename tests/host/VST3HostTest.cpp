@@ -139,9 +139,7 @@ TEST_F (VST3Host, BusLayouts)
     using juce::AudioChannelSet;
     struct Case { AudioChannelSet in, out; bool accepted; };
     const Case cases[] = {
-        // Declined in the VST3 module only: a host that agrees on mono -> mono and
-        // then hands over two channels (Ardour 7.3) would get silence from the wrapper.
-        { AudioChannelSet::mono(), AudioChannelSet::mono(), false },
+        { AudioChannelSet::mono(), AudioChannelSet::mono(), true },
         { AudioChannelSet::mono(), AudioChannelSet::stereo(), true },
         { AudioChannelSet::stereo(), AudioChannelSet::stereo(), true },
         { AudioChannelSet::stereo(), AudioChannelSet::mono(), false },

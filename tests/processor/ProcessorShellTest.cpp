@@ -1,3 +1,4 @@
+#include "processor/HostDetection.h"
 #include "processor/WendrelAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -40,14 +41,15 @@ TEST (ProcessorShell, AcceptsOnlyMonoAndStereoPairsExceptStereoToMono)
     }
 }
 
-TEST (ProcessorShell, OnlyTheVST3ModuleDeclinesMonoToMono)
+TEST (ProcessorShell, OutsideArdourEveryWrapperOffersMonoToMono)
 {
     using WrapperType = juce::AudioProcessor::WrapperType;
+    ASSERT_FALSE (wendrel::host::runsInArdour());
     struct Case { WrapperType type; bool monoToMono; };
     const Case cases[] = {
         { WrapperType::wrapperType_Standalone, true },
         { WrapperType::wrapperType_Undefined, true },
-        { WrapperType::wrapperType_VST3, false },
+        { WrapperType::wrapperType_VST3, true },
     };
     const auto accepts = [] (const juce::AudioProcessor& p, AudioChannelSet in, AudioChannelSet out)
     {
