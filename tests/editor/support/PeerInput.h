@@ -40,6 +40,16 @@ public:
         release (p);
     }
 
+    // One notch of a mouse wheel (up for positive deltaY).
+    void wheel (juce::Point<float> p, float deltaY)
+    {
+        clock += 600;
+        juce::MouseWheelDetails w {};
+        w.deltaY = deltaY;
+        if (auto* peer = window.getPeer())
+            peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, p, clock, w);
+    }
+
     bool key (const juce::KeyPress& k)
     {
         auto* peer = window.getPeer();
