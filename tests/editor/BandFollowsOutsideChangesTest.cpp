@@ -1,6 +1,7 @@
 // The band pane and its handles on screen follow band changes made outside the
 // analyser while the transport is stopped, when no display frame repaints it.
 #include "tests/editor/support/EditorShellHarness.h"
+#include "tests/editor/support/PumpUntil.h"
 #include "tests/toolkit/HostRecorder.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 namespace
 {
 using editortest::EditorShellHarness;
+using editortest::pumpUntil;
 
 // Stands in for the analyser's on-screen image and counts the repaints it is asked for.
 struct RepaintCounter : public juce::CachedComponentImage
@@ -39,14 +41,6 @@ struct RepaintCounter : public juce::CachedComponentImage
         area = {};
     }
 };
-
-template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs = 3000)
-{
-    for (int waited = 0; waited < timeoutMs && ! condition(); waited += 10)
-        editortest::pump (10);
-    return condition();
-}
 
 struct Change
 {

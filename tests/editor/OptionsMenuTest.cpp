@@ -1,6 +1,7 @@
 // The OPTIONS chip's menu, opened and used with the pointer and the keyboard in a
 // real window.
 #include "tests/editor/support/EditorShellHarness.h"
+#include "tests/editor/support/PumpUntil.h"
 #include "tests/editor/support/PeerInput.h"
 #include "tests/support/WindowFocus.h"
 
@@ -9,14 +10,7 @@
 namespace
 {
 using editortest::EditorShellHarness;
-
-template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs = 5000)
-{
-    for (int waited = 0; waited < timeoutMs && ! condition(); waited += 10)
-        editortest::pump (10);
-    return condition();
-}
+using editortest::pumpUntil;
 
 TEST (OptionsMenu, KeyboardShortcutsItemOpensTheSheet)
 {

@@ -2,6 +2,7 @@
 // menu and its confirmation, answered with the keyboard in real windows.
 #include "presets/UserPresetMenu.h"
 #include "tests/editor/support/EditorShellHarness.h"
+#include "tests/editor/support/PumpUntil.h"
 #include "tests/presets/ScopedEnv.h"
 #include "tests/support/WindowFocus.h"
 
@@ -10,14 +11,7 @@
 namespace
 {
 using editortest::EditorShellHarness;
-
-template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs = 5000)
-{
-    for (int waited = 0; waited < timeoutMs && ! condition(); waited += 10)
-        editortest::pump (10);
-    return condition();
-}
+using editortest::pumpUntil;
 
 // The ID of an item under a sub-menu of the preset menu, or 0.
 int itemUnder (const juce::PopupMenu& menu, const juce::String& subMenu, const juce::String& item)

@@ -59,16 +59,6 @@ std::vector<std::pair<int, int>> removalRuns (const Rig& r)
     return runs;
 }
 
-juce::Image paintOwn (wendrel::ui::EssAnalyzer& a, float scale)
-{
-    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) a.getWidth() * scale),
-                       juce::roundToInt ((float) a.getHeight() * scale), true);
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (scale));
-    a.paint (g);
-    return image;
-}
-
 // Pixels that differ visibly between two pictures within device columns [x0, x1);
 // the shading changes a channel by far more than the rounding of two transforms.
 int differingPixels (const juce::Image& a, const juce::Image& b, int x0, int x1)
@@ -137,8 +127,8 @@ TEST (RemovedEnergyRun, ClosesWhereTheRemovalEndsInsideTheBand)
     for (const float scale : { 1.0f, 2.0f })
     {
         SCOPED_TRACE (scale);
-        const auto shaded = paintOwn (*cut.analyser, scale);
-        const auto plain = paintOwn (*untouched.analyser, scale);
+        const auto shaded = analysertest::snapshot (*cut.analyser, scale);
+        const auto plain = analysertest::snapshot (*untouched.analyser, scale);
         const auto left = (int) std::floor ((bandX (cut, first - 2) - 3.0f) * scale);
         const auto right = (int) std::ceil ((bandX (cut, last + 2) + 3.0f) * scale);
         EXPECT_EQ (differingPixels (shaded, plain, 0, left), 0);
