@@ -1,8 +1,8 @@
 // The OPTIONS chip's menu, opened and used with the pointer and the keyboard in a
 // real window.
 #include "tests/editor/support/EditorShellHarness.h"
-#include "tests/editor/support/PumpUntil.h"
 #include "tests/editor/support/PeerInput.h"
+#include "tests/editor/support/PumpUntil.h"
 #include "tests/support/WindowFocus.h"
 
 #include <gtest/gtest.h>
