@@ -1,6 +1,5 @@
 // What the preset chip shows after a user preset is deleted through the preset
 // menu and its confirmation, answered with the keyboard in real windows.
-#include "presets/UserPresetMenu.h"
 #include "tests/editor/support/EditorShellHarness.h"
 #include "tests/editor/support/PumpUntil.h"
 #include "tests/presets/ScopedEnv.h"
