@@ -1,6 +1,8 @@
 // Pictures of the whole editor with speech running through the processor, at its
 // three sizes, with the drawer open and with the inspect card shown.
 #include "tests/editor/support/EditorShellHarness.h"
+#include "tests/editor/support/LabelInk.h"
+#include "toolkit/GlassPalette.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,15 @@ TEST (EditorPictures, WholeEditorWithSpeechAtThreeSizes)
         }
     }
     h.editor->setSize (1100, 680);
+
+    // The listen chips' labels in their font (listen is off: all three unlit).
+    const auto listen = h.editor->getListenChips().getBounds().toFloat();
+    const auto twice = editortest::snapshot (*h.editor, 2.0f);
+    const char* listenLabels[] = { "BAND", "VOICE", "REMOVED" };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (widgettest::labelDrawnInFont (twice, 2.0f, { listen.getX() + (float) i * listen.getWidth() / 3.0f + 2.0f, listen.getY() + 6.0f,
+                                                                  listen.getWidth() / 3.0f - 4.0f, listen.getHeight() - 12.0f },
+                                                   listenLabels[i], widgettest::labelFont (9.5f, true, 0.04f), drovel3::glass::palette::muted));
 
     h.editor->setDrawerOpen (true);
     auto withDrawer = editortest::snapshot (*h.editor);

@@ -1,5 +1,6 @@
 #include "editor/GlassChipButton.h"
 #include "editor/Theme.h"
+#include "support/LabelInk.h"
 #include "support/WidgetPictures.h"
 #include "tests/toolkit/RecordingContext.h"
 #include "toolkit/GlassChipPainters.h"
@@ -176,6 +177,8 @@ TEST (GlassChipButton, PaintsItsFourLooks)
             const auto text = widgettest::extremesIn (image, scale, { 28, 7, 40, 12 });
             const auto core = look.text == palette::ink ? text.darkest : text.brightest;
             EXPECT_TRUE (widgettest::near (core, look.text, 24)) << "text";
+            EXPECT_TRUE (widgettest::labelDrawnInFont (image, scale, { 0.5f, 0.5f, 95.0f, 25.0f }, "LEARN",
+                                                       widgettest::labelFont (9.0f, true, 0.12f), look.text));
         }
     }
 }

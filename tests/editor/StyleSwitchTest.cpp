@@ -8,6 +8,7 @@
 #include "tests/toolkit/MiscTestSupport.h"
 #include "tests/toolkit/MouseEvents.h"
 #include "tests/toolkit/RecordingContext.h"
+#include "support/LabelInk.h"
 #include "support/PaintRecording.h"
 #include "support/WidgetPictures.h"
 
@@ -318,6 +319,21 @@ TEST_F (Style, Pictures)
 {
     set (style, smooth);
     savePictures (*styleSwitch, "style-switch-smooth");
+
+    // Labels in their font; the Smooth icon bends through its control point
+    // (x0, yTop) rather than running straight to (x0 + 0.38 s, yTop).
+    const auto twice = widgettest::paintOnBackdrop (*styleSwitch, 2.0f);
+    const float segW = 187.0f / 3.0f, s = std::min (0.6f * 80.0f, 0.44f * segW);
+    const char* labels[] = { "SMOOTH", "SPLIT", "SURGICAL" };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (widgettest::labelDrawnInFont (twice, 2.0f, { (float) i * segW, 68.0f, segW, 12.0f }, labels[i],
+                                                   widgettest::labelFont (9.5f, true, 0.04f), i == 0 ? palette::text : palette::dim));
+    const float x0 = segW / 2.0f - 0.42f * s, y0 = 40.0f + 0.52f * s, yMid = y0 - 0.62f * s, yTop = y0 - s;
+    const auto curveMiddle = juce::Point<float> (x0 + 0.095f * s, 0.25f * yMid + 0.75f * yTop);
+    const auto chordMiddle = juce::Point<float> (x0 + 0.19f * s, (yMid + yTop) / 2.0f);
+    EXPECT_TRUE (widgettest::near (widgettest::pixelAt (twice, 2.0f, curveMiddle.x, curveMiddle.y), theme::accent, 24));
+    EXPECT_GT (widgettest::channelDistance (widgettest::pixelAt (twice, 2.0f, chordMiddle.x, chordMiddle.y), theme::accent), 60);
+    EXPECT_GT (widgettest::channelDistance (widgettest::pixelAt (twice, 2.0f, x0, yTop), theme::accent), 60) << "no corner";
     set (style, split);
     styleSwitch->getSegment (surgical).setState (juce::Button::buttonOver);
     savePictures (*styleSwitch, "style-switch-split-hover-surgical");
