@@ -173,8 +173,7 @@ protected:
             case Step::type:
             case Step::erase:
             {
-                // Straight after the dialog opened, the offered name is selected:
-                // what is typed replaces it.
+                // The dialog opens with its offered name selected: the first keys replace it.
                 auto* window = frontDialog();
                 ASSERT_NE (window, nullptr);
                 ASSERT_TRUE (wendrel::test::focusWindow (*window));
@@ -195,6 +194,7 @@ protected:
                 // As the keyboard sends it: to the focused component (the text
                 // field, if any) and up to the window.
                 const juce::Component::SafePointer<juce::AlertWindow> answered (window);
+                // Return and Escape type "\r" and "\x1b", their own key codes.
                 EXPECT_TRUE (sendKey (*window, juce::KeyPress (step.keyCode, {}, (juce::juce_wchar) step.keyCode)));
                 // Its callback has run once the modal manager has deleted it.
                 EXPECT_TRUE (pumpUntil ([&] { return answered == nullptr; }));
@@ -632,7 +632,7 @@ TEST_F (UserPresetFlows, TheNameFieldRefusesA65thCharacter)
     run (typeText (name.toStdString()));
     ASSERT_EQ (field->getText(), name);
 
-    run (typeText ("x"));
+    EXPECT_TRUE (sendKey (*window, juce::KeyPress ('x', {}, 'x')));
     EXPECT_EQ (field->getText(), name);
 
     // A paste is cut to the limit as well. Ctrl+A and Ctrl+V as the X11 peer
