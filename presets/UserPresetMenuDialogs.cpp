@@ -48,7 +48,15 @@ void UserPresetMenu::showTextDialog (const juce::String& title, const juce::Stri
     window->addTextEditor ("name", initialText, {});
 
     if (auto* editor = window->getTextEditor ("name"))
+    {
         editor->setInputRestrictions (maxNameLength);
+        // The window hands the keyboard to the first component in its focus order,
+        // and JUCE puts its buttons first: the typed name would go to the action
+        // button. The field takes their place (it sits above them, which decides
+        // the tie) and selects the offered name, so that typing replaces it.
+        editor->setExplicitFocusOrder (1);
+        editor->setSelectAllWhenFocused (true);
+    }
 
     window->addButton (buttonText, 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));

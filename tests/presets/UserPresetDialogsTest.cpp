@@ -23,8 +23,9 @@ struct Step
         pick,        // an item of the last built menu is chosen: text = "save", "folder", or the preset's name
         choose,      // build, then pick
         dialog,      // the front dialog looks exactly like this
-        type,        // the text field's contents are replaced by typing
-        key,         // a key goes to the front dialog through its window
+        type,        // keys typed into the front dialog, which holds the keyboard focus
+        erase,       // Backspace in the front dialog: deletes what is selected
+        key,         // a key answers the front dialog, which holds the keyboard focus
         click,       // a button of the front dialog is clicked
         noDialog,    // nothing is open any more
         removeFile   // the file vanishes behind the program's back
@@ -41,6 +42,7 @@ Step chooseItem (const std::string& where, const std::string& name = {}) { retur
 Step listAgain() { return { Step::build, {}, {}, {}, 0 }; }
 Step pickItem (const std::string& where, const std::string& name) { return { Step::pick, name, where, {}, 0 }; }
 Step typeText (const std::string& text) { return { Step::type, text, {}, {}, 0 }; }
+Step eraseName() { return { Step::erase, {}, {}, {}, 0 }; }
 Step pressReturn() { return { Step::key, {}, {}, {}, juce::KeyPress::returnKey }; }
 Step pressEscape() { return { Step::key, {}, {}, {}, juce::KeyPress::escapeKey }; }
 Step clickButton (const std::string& name) { return { Step::click, name, {}, {}, 0 }; }
@@ -169,24 +171,31 @@ protected:
                 break;
             }
             case Step::type:
+            case Step::erase:
             {
+                // The dialog opens with its offered name selected: the first keys replace it.
                 auto* window = frontDialog();
                 ASSERT_NE (window, nullptr);
+                ASSERT_TRUE (wendrel::test::focusWindow (*window));
                 auto* field = window->getTextEditor ("name");
                 ASSERT_NE (field, nullptr);
-                field->selectAll();
-                field->insertTextAtCaret (juce::String::fromUTF8 (step.text.c_str()));
+                EXPECT_TRUE (field->hasKeyboardFocus (false)) << "the name field takes the typing";
+                if (step.kind == Step::erase)
+                    sendKey (*window, juce::KeyPress (juce::KeyPress::backspaceKey, {}, '\b'));
+                else
+                    typeKeys (*window, juce::String::fromUTF8 (step.text.c_str()));
                 break;
             }
             case Step::key:
             {
                 auto* window = frontDialog();
                 ASSERT_NE (window, nullptr);
-                ASSERT_NE (window->getPeer(), nullptr);
-                // Through the window's peer, as the keyboard sends it: to the focused
-                // component (the text field, if any) and up to the window.
+                ASSERT_TRUE (wendrel::test::focusWindow (*window));
+                // As the keyboard sends it: to the focused component (the text
+                // field, if any) and up to the window.
                 const juce::Component::SafePointer<juce::AlertWindow> answered (window);
-                EXPECT_TRUE (window->getPeer()->handleKeyPress (juce::KeyPress (step.keyCode)));
+                // Return and Escape type "\r" and "\x1b", their own key codes.
+                EXPECT_TRUE (sendKey (*window, juce::KeyPress (step.keyCode, {}, (juce::juce_wchar) step.keyCode)));
                 // Its callback has run once the modal manager has deleted it.
                 EXPECT_TRUE (pumpUntil ([&] { return answered == nullptr; }));
                 break;
@@ -323,13 +332,17 @@ const FlowCase flowCases[] = {
       { softKept, brightKept }, "Soft", { "Soft" }, 0 },
 
     { "RenameToAnEmptyName", softAndBright,
-      { chooseItem ("rename", "Soft"), typeText (""), pressReturn(),
+      { chooseItem ("rename", "Soft"), eraseName(), pressReturn(),
         alert ("Could not rename preset", "A preset needs a name."), clickButton ("OK"), nothingOpen() },
       { softKept, brightKept }, "", {}, 0 },
 
     { "RenameCancelled", softAndBright,
       { chooseItem ("rename", "Soft"), typeText ("Hard"), clickButton ("Cancel"), nothingOpen() },
       { softKept, brightKept }, "", {}, 0 },
+
+    { "RenameEscaped", softAndBright,
+      { chooseItem ("load", "Soft"), chooseItem ("rename", "Soft"), typeText ("Hard"), pressEscape(), nothingOpen() },
+      { softKept, brightKept }, "Soft", { "Soft" }, 0 },
 
     { "DeleteCurrent", softAndBright,
       { chooseItem ("load", "Soft"), chooseItem ("delete", "Soft"), deleteQuestion ("Soft"), pressReturn(),
@@ -546,7 +559,7 @@ const OpenDialogCase openDialogCases[] = {
     { "Replace", { chooseItem ("save"), typeText ("Soft"), pressReturn(), replaceQuestion ("Soft") } },
     { "Rename", { chooseItem ("rename", "Soft"), typeText ("Hard") } },
     { "Delete", { chooseItem ("delete", "Soft"), deleteQuestion ("Soft") } },
-    { "Error", { chooseItem ("save"), typeText (""), pressReturn(), alert ("Could not save preset", "A preset needs a name.") } },
+    { "Error", { chooseItem ("save"), eraseName(), pressReturn(), alert ("Could not save preset", "A preset needs a name.") } },
 };
 
 void PrintTo (const OpenDialogCase& c, std::ostream* os) { *os << c.label; }
@@ -616,19 +629,22 @@ TEST_F (UserPresetFlows, TheNameFieldRefusesA65thCharacter)
 
     // 63 letters and one two-byte character: 64 characters.
     const auto name = juce::String::repeatedString ("a", 63) + juce::String::fromUTF8 ("\xC3\xA9");
-    field->insertTextAtCaret (name);
+    run (typeText (name.toStdString()));
     ASSERT_EQ (field->getText(), name);
 
-    EXPECT_TRUE (field->keyPressed (juce::KeyPress ('x', {}, 'x')));
+    EXPECT_TRUE (sendKey (*window, juce::KeyPress ('x', {}, 'x')));
     EXPECT_EQ (field->getText(), name);
 
-    // A paste is cut to the limit as well.
-    field->selectAll();
-    field->insertTextAtCaret (juce::String::repeatedString ("b", 70));
+    // A paste is cut to the limit as well. Ctrl+A and Ctrl+V as the X11 peer
+    // sends them: the letter's key code and a control character.
+    const juce::ModifierKeys ctrl (juce::ModifierKeys::ctrlModifier);
+    juce::SystemClipboard::copyTextToClipboard (juce::String::repeatedString ("b", 70));
+    ASSERT_TRUE (sendKey (*window, juce::KeyPress ('a', ctrl, 0x01)));
+    ASSERT_TRUE (sendKey (*window, juce::KeyPress ('v', ctrl, 0x16)));
     EXPECT_EQ (field->getText(), juce::String::repeatedString ("b", 64));
 
-    field->selectAll();
-    field->insertTextAtCaret (name);
+    ASSERT_TRUE (sendKey (*window, juce::KeyPress ('a', ctrl, 0x01)));
+    run (typeText (name.toStdString()));
     run (pressReturn());
     run (nothingOpen());
     EXPECT_EQ (menu->getCurrentName(), name);
