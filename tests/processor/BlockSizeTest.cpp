@@ -54,6 +54,45 @@ std::vector<int> randomBlockSizes()
     return sizes;
 }
 
+// The processor set up for a mode, with esses deep enough to reduce and unlinked
+// channels in Precise Split and Surgical.
+void prepareFor (Runner& r, const Mode& m, int maxBlock)
+{
+    setReal (r.processor, "style", static_cast<float> (m.style));
+    setReal (r.processor, "latencyMode", static_cast<float> (m.latency));
+    setReal (r.processor, "stereoMode", static_cast<float> (m.stereo));
+    setReal (r.processor, "amount", 120.0f);
+    setReal (r.processor, "range", 12.0f);
+    setReal (r.processor, "channelLink", 60.0f);
+    r.prepare (rate, maxBlock);
+}
+
+// Samples from .. to of different speech on each side, so that mid and side both carry esses.
+std::vector<std::vector<float>> speech (int from, int to)
+{
+    const auto& left = makeSyntheticSpeech (rate, 21).samples;
+    const auto& right = makeSyntheticSpeech (rate, 22).samples;
+    return { { left.begin() + from, left.begin() + to }, { right.begin() + from, right.begin() + to } };
+}
+
+// JUCE's IIRFilter sets its state to zero where it falls below 1e-8 at the end of
+// every call, so where a block ends inside a cell moves the Live shelf's output by
+// far less than this (-120 dBFS). Every other path matches exactly.
+float toleranceFor (const Mode& m)
+{
+    return m.latency == 1 && m.style == 0 ? 1.0e-6f : 0.0f;
+}
+
+// The largest difference between two signals and where it is.
+std::pair<float, size_t> largestDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    std::pair<float, size_t> worst { 0.0f, 0 };
+    for (size_t i = 0; i < a.size(); ++i)
+        if (const auto d = std::abs (a[i] - b[i]); ! (d <= worst.first))
+            worst = { d, i };
+    return worst;
+}
+
 struct Render
 {
     std::vector<std::vector<float>> out;
@@ -63,21 +102,9 @@ struct Render
 Render render (const Mode& m, const std::vector<int>& blockSizes)
 {
     Runner r;
-    setReal (r.processor, "style", static_cast<float> (m.style));
-    setReal (r.processor, "latencyMode", static_cast<float> (m.latency));
-    setReal (r.processor, "stereoMode", static_cast<float> (m.stereo));
-    setReal (r.processor, "amount", 120.0f);
-    setReal (r.processor, "range", 12.0f);
-    setReal (r.processor, "channelLink", 60.0f); // unlinked channels in Precise Split and Surgical
-    r.prepare (rate, *std::max_element (blockSizes.begin(), blockSizes.end()));
-
-    // Different speech on each side, so that mid and side both carry esses.
-    const auto& left = makeSyntheticSpeech (rate, 21).samples;
-    const auto& right = makeSyntheticSpeech (rate, 22).samples;
-    const std::vector<std::vector<float>> in { { left.begin(), left.begin() + length },
-                                               { right.begin(), right.begin() + length } };
+    prepareFor (r, m, *std::max_element (blockSizes.begin(), blockSizes.end()));
     Render result;
-    result.out = r.run (in, blockSizes, [&]
+    result.out = r.run (speech (0, length), blockSizes, [&]
     {
         result.deepestCommandDb = std::max (result.deepestCommandDb, r.processor.liveReductionDb.load());
     });
@@ -92,10 +119,7 @@ TEST_P (BlockSizes, OutputEqualsTheBlock512Render)
     const auto reference = render (mode, { referenceBlock });
     ASSERT_GT (reference.deepestCommandDb, 3.0f) << "the esses must be reduced for the comparison to mean anything";
 
-    // JUCE's IIRFilter sets its state to zero where it falls below 1e-8 at the end
-    // of every call, so where a block ends inside a cell moves the Live shelf's
-    // output by far less than this (-120 dBFS). Every other path matches exactly.
-    const auto tolerance = mode.latency == 1 && mode.style == 0 ? 1.0e-6f : 0.0f;
+    const auto tolerance = toleranceFor (mode);
 
     struct Pattern
     {
@@ -110,17 +134,7 @@ TEST_P (BlockSizes, OutputEqualsTheBlock512Render)
         const auto out = render (mode, pattern.sizes).out;
         for (size_t ch = 0; ch < out.size(); ++ch)
         {
-            float worst = 0.0f;
-            size_t worstAt = 0;
-            for (size_t i = 0; i < out[ch].size(); ++i)
-            {
-                const auto d = std::abs (out[ch][i] - reference.out[ch][i]);
-                if (! (d <= worst))
-                {
-                    worst = d;
-                    worstAt = i;
-                }
-            }
+            const auto [worst, worstAt] = largestDifference (out[ch], reference.out[ch]);
             EXPECT_LE (worst, tolerance) << "blocks of " << pattern.name << ", channel " << ch << ": "
                                          << juce::Decibels::gainToDecibels (worst, -200.0f)
                                          << " dBFS at sample " << worstAt;
@@ -137,44 +151,25 @@ TEST_P (BlockSizes, ABandMovedInsideACellTakesEffectAtTheCellsEnd)
     const auto renderMovingAt = [&mode] (int moveAt)
     {
         Runner r;
-        setReal (r.processor, "style", static_cast<float> (mode.style));
-        setReal (r.processor, "latencyMode", static_cast<float> (mode.latency));
-        setReal (r.processor, "stereoMode", static_cast<float> (mode.stereo));
-        setReal (r.processor, "amount", 120.0f);
-        setReal (r.processor, "range", 12.0f);
-        r.prepare (rate, referenceBlock);
-
-        const auto& left = makeSyntheticSpeech (rate, 21).samples;
-        const auto& right = makeSyntheticSpeech (rate, 22).samples;
-        const auto part = [&] (int from, int to)
-        {
-            return std::vector<std::vector<float>> { { left.begin() + from, left.begin() + to },
-                                                     { right.begin() + from, right.begin() + to } };
-        };
-        auto out = r.run (part (0, moveAt), referenceBlock);
+        prepareFor (r, mode, referenceBlock);
+        auto out = r.run (speech (0, moveAt), referenceBlock);
         setReal (r.processor, "bandLo", 3000.0f);
         setReal (r.processor, "bandHi", 7000.0f);
-        const auto rest = r.run (part (moveAt, length), referenceBlock);
+        const auto rest = r.run (speech (moveAt, length), referenceBlock);
         for (size_t ch = 0; ch < out.size(); ++ch)
             out[ch].insert (out[ch].end(), rest[ch].begin(), rest[ch].end());
         return out;
     };
 
-    constexpr int cellStart = 48 * 417; // inside the vowel before the second ess
+    constexpr int cellStart = 48 * 417; // 0.45 s into the speech
     const auto early = renderMovingAt (cellStart + 5), late = renderMovingAt (cellStart + 40);
     const auto beforeMove = renderMovingAt (length - 1);
-    const auto tolerance = mode.latency == 1 && mode.style == 0 ? 1.0e-6f : 0.0f;
+    const auto tolerance = toleranceFor (mode);
 
     for (size_t ch = 0; ch < early.size(); ++ch)
     {
-        float worst = 0.0f, moved = 0.0f;
-        for (size_t i = 0; i < early[ch].size(); ++i)
-        {
-            worst = std::max (worst, std::abs (early[ch][i] - late[ch][i]));
-            moved = std::max (moved, std::abs (early[ch][i] - beforeMove[ch][i]));
-        }
-        EXPECT_LE (worst, tolerance) << "channel " << ch;
-        EXPECT_GT (moved, 1.0e-3f) << "the band moved audibly, channel " << ch;
+        EXPECT_LE (largestDifference (early[ch], late[ch]).first, tolerance) << "channel " << ch;
+        EXPECT_GT (largestDifference (early[ch], beforeMove[ch]).first, 1.0e-3f) << "the band moved audibly, channel " << ch;
     }
 }
 
