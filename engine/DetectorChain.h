@@ -56,6 +56,9 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     double getFramePeriod() const noexcept { return framePeriod; }
     int64_t getFrameCount() const noexcept { return frameCount; }
+    // Samples still to come before the next frame is analysed: 1 .. 48. Frames
+    // complete on a fixed grid of the stream since prepare (after 48, 96 ... samples).
+    int samplesToNextFrame() const noexcept { return frames.samplesToNextFrame(); }
     bool isCapturingTrace() const noexcept { return captureTrace; }
     int getVoiceLoBin() const noexcept { return voiceLoBin; }
     int getVoiceHiBin() const noexcept { return voiceHiBin; }

@@ -49,6 +49,9 @@ public:
 
     const std::array<float, windowSize>& getWindow() const noexcept { return window; }
 
+    // Input samples still to come before the next frame runs: 1 .. hopSize.
+    int samplesToNextFrame() const noexcept { return windowSize - inputCount; }
+
 private:
     void buildWindow() noexcept;
     void analyseFrame() noexcept;

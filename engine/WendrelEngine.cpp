@@ -149,6 +149,8 @@ void WendrelEngine::process (float* const* channels, int numChannels, int startS
                              float* const* removedOut) noexcept
 {
     started = true;
+    pieceFaded = false;
+    pieceSwitchAt = -1;
 
     if (channels == nullptr || numChannels < 1 || numSamples <= 0)
         return;
@@ -162,23 +164,24 @@ void WendrelEngine::process (float* const* channels, int numChannels, int startS
     auto* removedRight = (removedLeft != nullptr && right != nullptr && removedOut[1] != nullptr)
                              ? removedOut[1] + startSample : nullptr;
 
-    // Longer calls are cut to the scratch size rather than overrunning it.
-    for (int offset = 0; offset < numSamples; offset += maxChunk)
+    // Pieces end at frame boundaries, so that what a frame changes applies from the
+    // same stream sample however the call was cut. That also keeps each piece
+    // within the scratch size, however long the call.
+    for (int offset = 0; offset < numSamples;)
     {
-        const auto n = std::min (maxChunk, numSamples - offset);
+        const auto n = std::min (numSamples - offset, samplesToNextFrame());
         processPiece (left + offset,
                       right != nullptr ? right + offset : nullptr,
                       removedLeft != nullptr ? removedLeft + offset : nullptr,
                       removedRight != nullptr ? removedRight + offset : nullptr,
-                      n);
+                      offset, n);
+        offset += n;
     }
 }
 
 void WendrelEngine::processPiece (float* left, float* right, float* removedLeft, float* removedRight,
-                                  int numSamples) noexcept
+                                  int offset, int numSamples) noexcept
 {
-    pieceFaded = false;
-    pieceSwitchAt = -1;
     sanitise (left, numSamples);
 
     if (right != nullptr)
@@ -202,22 +205,16 @@ void WendrelEngine::processPiece (float* left, float* right, float* removedLeft,
     commandedReductionDb = std::min (std::max (f.bandDb - f.voiceEnvelopeDb - settings.reductionMarginDb, 0.0f),
                                      f.reductionDb);
 
-    // The mask and the Live ride move once per detector frame, whatever the call size.
+    // The mask and the Live ride move once per detector frame. A piece ends at the
+    // latest where the frame completes; the channels' spectral frames complete there
+    // too and read the mask then, so in Precise it moves before they run.
     const auto frameCount = detector.getFrameCount();
     const auto framesRun = frameCount - framesSeen;
     framesSeen = frameCount;
 
-    for (std::int64_t frame = 0; frame < framesRun; ++frame)
-    {
-        if (live)
-        {
-            stepLiveReduction();
-        }
-        else
-        {
+    if (! live)
+        for (std::int64_t frame = 0; frame < framesRun; ++frame)
             updateMasks();
-        }
-    }
 
     feed.update (detector.tracker, detector.power.data(), smoothedMask, commandedReductionDb, binHz,
                  ! live, isUnlinked());
@@ -275,8 +272,21 @@ void WendrelEngine::processPiece (float* left, float* right, float* removedLeft,
             processChannel (right, numSamples, 1, removedRight);
     }
 
+    // The piece's samples all lie before the boundary of the frame that completed
+    // with it: the Live ride moves for the samples after it.
+    if (framesRun > 0)
+    {
+        if (live)
+            for (std::int64_t frame = 0; frame < framesRun; ++frame)
+                stepLiveReduction();
+
+        liveFiltersDue = true;
+    }
+
     if (crossfadeState != 0)
-        runCrossfade (left, right, removedLeft, removedRight, numSamples);
+        runCrossfade (left, right, removedLeft, removedRight, offset, numSamples);
+    else if (pieceFaded)
+        std::fill (pathGain + std::min (offset, maxChunk), pathGain + std::min (offset + numSamples, maxChunk), 1.0f);
 }
 
 //==============================================================================
@@ -315,9 +325,44 @@ bool WendrelEngine::isUnlinked() const noexcept
     return settings.channelLink < linkedAbovePercent && settings.style != 0 && stereoMode == 0;
 }
 
+void WendrelEngine::updateLiveFilters() noexcept
+{
+    // Cut-offs stay below Nyquist so that low sample rates keep the filters stable.
+    const auto nyquistLimit = sampleRate * 0.49;
+
+    if (liveStyle == 0)
+    {
+        const auto gainFactor = std::max (gain (-smoothedReductionDb), 1.0e-15f);
+        const auto cutoff = std::min ((double) settings.bandLo, nyquistLimit);
+        const auto coefficients = juce::IIRCoefficients::makeHighShelf (sampleRate, cutoff, 0.707, gainFactor);
+
+        for (auto& shelf : shelves)
+            shelf.setCoefficients (coefficients);
+    }
+    else
+    {
+        const auto lowCut = std::min (settings.bandLo, (float) nyquistLimit);
+        const auto highCut = std::min (settings.bandHi, (float) nyquistLimit);
+        const float cutoffs[numBandSplitFilters] { lowCut, lowCut, highCut, highCut, highCut };
+
+        for (int f = 0; f < numBandSplitFilters; ++f)
+            for (auto& filter : bandSplit[f])
+                if (filter.getCutoffFrequency() != cutoffs[f])
+                    filter.setCutoffFrequency (cutoffs[f]);
+
+        liveBandGain = gain (-smoothedReductionDb);
+    }
+}
+
 //==============================================================================
 void WendrelEngine::processChannel (float* x, int numSamples, int channel, float* removed) noexcept
 {
+    if (live && liveFiltersDue)
+    {
+        updateLiveFilters();
+        liveFiltersDue = false;
+    }
+
     if (live && liveStyle != 0)
     {
         processBandSplit (x, numSamples, channel, removed);
@@ -325,7 +370,7 @@ void WendrelEngine::processChannel (float* x, int numSamples, int channel, float
     }
 
     if (live)
-        processShelf (x, numSamples, channel);
+        shelves[channel].processSamples (x, numSamples);
     else
         frames[channel].process (x, x, numSamples);
 
@@ -335,30 +380,12 @@ void WendrelEngine::processChannel (float* x, int numSamples, int channel, float
 
 void WendrelEngine::processBandSplit (float* x, int numSamples, int channel, float* removed) noexcept
 {
-    // Cut-offs stay below Nyquist so that low sample rates keep the filters stable.
-    const auto nyquistLimit = (float) (sampleRate * 0.49);
-    const auto lowCut = std::min (settings.bandLo, nyquistLimit);
-    const auto highCut = std::min (settings.bandHi, nyquistLimit);
-
-    const auto setCutoff = [] (LinkwitzRileyFilter& filter, float hz)
-    {
-        if (filter.getCutoffFrequency() != hz)
-            filter.setCutoffFrequency (hz);
-    };
-
     auto& lowLp = bandSplit[lowLowpass][channel];
     auto& lowHp = bandSplit[lowHighpass][channel];
     auto& bandLp = bandSplit[bandLowpass][channel];
     auto& bandHp = bandSplit[bandHighpass][channel];
     auto& lowAp = bandSplit[lowAllpass][channel];
-
-    setCutoff (lowLp, lowCut);
-    setCutoff (lowHp, lowCut);
-    setCutoff (bandLp, highCut);
-    setCutoff (bandHp, highCut);
-    setCutoff (lowAp, highCut);
-
-    const auto g = gain (-smoothedReductionDb);
+    const auto g = liveBandGain;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -372,15 +399,6 @@ void WendrelEngine::processBandSplit (float* x, int numSamples, int channel, flo
         if (removed != nullptr)
             removed[i] = band + low + high - in;
     }
-}
-
-void WendrelEngine::processShelf (float* x, int numSamples, int channel) noexcept
-{
-    const auto gainFactor = std::max (gain (-smoothedReductionDb), 1.0e-15f);
-    const auto cutoff = std::min ((double) settings.bandLo, sampleRate * 0.49);
-
-    shelves[channel].setCoefficients (juce::IIRCoefficients::makeHighShelf (sampleRate, cutoff, 0.707, gainFactor));
-    shelves[channel].processSamples (x, numSamples);
 }
 
 void WendrelEngine::applyChannelGain (float* spectrum, int channel) noexcept
@@ -427,10 +445,11 @@ void WendrelEngine::applyChannelGain (float* spectrum, int channel) noexcept
 
 //==============================================================================
 void WendrelEngine::runCrossfade (float* left, float* right, float* removedLeft, float* removedRight,
-                                  int numSamples) noexcept
+                                  int offset, int numSamples) noexcept
 {
     const auto step = (float) (1.0 / (sampleRate * 0.005));
     auto switchedHere = false;
+    // A fade only starts with setSettings, before a call: it covers the call from its first piece.
     pieceFaded = true;
 
     for (int i = 0; i < numSamples; ++i)
@@ -454,7 +473,7 @@ void WendrelEngine::runCrossfade (float* left, float* right, float* removedLeft,
                 // A restarted spectral path gives silence for its latency; the fade-in
                 // waits for its first real sample instead of rising over nothing.
                 fadeInHold = live ? 0 : latencySamples;
-                pieceSwitchAt = i;
+                pieceSwitchAt = offset + i;
                 switchedHere = true;
             }
         }
@@ -477,7 +496,8 @@ void WendrelEngine::runCrossfade (float* left, float* right, float* removedLeft,
         }
 
         const auto g = switchedHere ? 0.0f : ss (crossfadeGain);
-        pathGain[i] = g;
+        if (offset + i < maxChunk)
+            pathGain[offset + i] = g;
         left[i] *= g;
 
         if (right != nullptr)
@@ -507,5 +527,7 @@ void WendrelEngine::clearPathState() noexcept
     // Precise never replays what was waiting in the delay before the last switch.
     std::fill (otherDelay.begin(), otherDelay.end(), 0.0f);
     otherDelayIndex = 0;
+
+    liveFiltersDue = true;
 }
 } // namespace wendrel::engine

@@ -43,10 +43,17 @@ public:
     void setSettings (const EngineSettings& s, float attackMs, float releaseMs) noexcept;
 
     // Processes samples startSample .. startSample + numSamples - 1 of one or two
-    // channels in place. removedOut is null or one pointer per processed channel that
-    // receives the correction signal (non-zero only on the Live band split).
+    // channels in place (numSamples at most maxChunk). removedOut is null or one
+    // pointer per processed channel that receives the correction signal (non-zero
+    // only on the Live band split). A call may span a frame boundary; callers that
+    // cut their pieces at samplesToNextFrame save the engine splitting them.
     void process (float* const* channels, int numChannels, int startSample, int numSamples,
                   float* const* removedOut) noexcept;
+
+    // Samples still to come before the detector's next frame: 1 .. maxChunk. The
+    // masks and the Live filters move only at these boundaries of the stream, so
+    // the output does not depend on how the caller cuts its pieces.
+    int samplesToNextFrame() const noexcept { return detector.samplesToNextFrame(); }
 
     // Everything below is owned by the audio thread (prepare aside); the processor
     // reads commandedReductionDb, live and detector.lastFrame on that thread after
@@ -72,8 +79,9 @@ public:
     std::int32_t pendingStereoMode = 0;
     std::int32_t fadeInHold = 0;     // samples the fade-in still waits at silence
     // Path gain of each sample of the last process call (at most maxChunk samples),
-    // written only when pieceFaded; pieceSwitchAt is the sample at which the path
-    // changed in that call, or -1. The processor fades and switches its dry path by them.
+    // written only when pieceFaded (some sample of the call faded); pieceSwitchAt is
+    // the sample at which the path changed in that call, or -1. The processor fades
+    // and switches its dry path by them.
     float pathGain[maxChunk] {};
     bool pieceFaded = false;
     std::int32_t pieceSwitchAt = -1;
@@ -87,19 +95,27 @@ public:
     float binHz = 187.5f;
 
 private:
-    void processPiece (float* left, float* right, float* removedLeft, float* removedRight, int numSamples) noexcept;
+    void processPiece (float* left, float* right, float* removedLeft, float* removedRight, int offset,
+                       int numSamples) noexcept;
     void updateMasks() noexcept;
     void stepLiveReduction() noexcept;
+    void updateLiveFilters() noexcept;
     void processChannel (float* x, int numSamples, int channel, float* removed) noexcept;
     void processBandSplit (float* x, int numSamples, int channel, float* removed) noexcept;
-    void processShelf (float* x, int numSamples, int channel) noexcept;
     void applyChannelGain (float* spectrum, int channel) noexcept;
-    void runCrossfade (float* left, float* right, float* removedLeft, float* removedRight, int numSamples) noexcept;
+    void runCrossfade (float* left, float* right, float* removedLeft, float* removedRight, int offset,
+                       int numSamples) noexcept;
     void clearPathState() noexcept;
     bool isUnlinked() const noexcept;
 
     // Detector frames seen so far; the masks and the Live ride step once per frame.
     std::int64_t framesSeen = 0;
+
+    // The Live filters (shelf coefficients, band-split cut-offs and band gain) take
+    // the ride and the settings at the first sample of each frame's cell and when
+    // their path starts afresh, never where a caller's block happens to end.
+    bool liveFiltersDue = true;
+    float liveBandGain = 1.0f;
 
     // The settings the band bins and mask coefficients were last worked out from;
     // NaN until the first call after prepare, so that the first one always works.

@@ -278,9 +278,11 @@ void WendrelAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int 
     captureRing.publish();
 }
 
-// Runs the engine over the chunk in pieces of at most 48 samples. Returns whether
-// any piece faded between paths, with the fade's gain per sample in pathGains and
-// the sample at which the path changed in switchAt (-1 for none).
+// Runs the engine over the chunk in pieces of at most 48 samples, each ending at
+// the latest where the engine's next frame completes: the engine's filters move
+// only there, so its output does not depend on where the host's blocks end.
+// Returns whether any piece faded between paths, with the fade's gain per sample
+// in pathGains and the sample at which the path changed in switchAt (-1 for none).
 bool WendrelAudioProcessor::runEngine (float* const* channels, int numChannels, int length, bool wantsRemoved,
                                        int& switchAt) noexcept
 {
@@ -288,10 +290,9 @@ bool WendrelAudioProcessor::runEngine (float* const* channels, int numChannels, 
     auto* gains = pathGains.data();
     bool fades = false;
 
-    constexpr auto piece = engine::WendrelEngine::maxChunk;
-    for (int pos = 0; pos < length; pos += piece)
+    for (int pos = 0, n = 0; pos < length; pos += n)
     {
-        const auto n = std::min (piece, length - pos);
+        n = std::min (engine.samplesToNextFrame(), length - pos);
         engine.process (channels, numChannels, pos, n, wantsRemoved ? removed : nullptr);
 
         if (engine.pieceFaded)

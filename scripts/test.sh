@@ -20,7 +20,7 @@ echo "== ThreadSanitizer build: the lock-free hand-offs and the update checker's
 "$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DWENDREL_SANITIZERS=thread -DWENDREL_BUILD_BENCHMARKS=OFF
 TSAN_OPTIONS=halt_on_error=1 run_ctest "$root/build-tsan" \
-    -R 'EventFeed|SampleFifo|CaptureRing|ABSnapshots|Checker|Watchdog|SharedSettings'
+    -R 'EventFeed|SampleFifo|CaptureRing|ABSnapshots|ConcurrentPrepare|Checker|Watchdog|SharedSettings'
 
 echo "== Bounded fuzzing of the preset reader and of state loading"
 fuzz="$root/build-fuzz"

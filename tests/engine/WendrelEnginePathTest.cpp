@@ -83,6 +83,58 @@ TEST (WendrelEnginePaths, LatencyModeChangeFadesOutAndInOverFiveMillisecondsEach
     EXPECT_EQ (h.engine->crossfadeState, 0);
 }
 
+// A call that spans a frame boundary runs as two pieces; the path gains it reports
+// cover the whole call, so a caller fading its own dry path with them follows the
+// engine sample for sample through a path switch.
+TEST (WendrelEnginePaths, PathGainsCoverACallThatSpansAFrameBoundary)
+{
+    // Calls of 48 that start `lead` samples into a cell, so that every one spans a
+    // boundary; over every lead the switch and both ends of the fade fall into
+    // either piece of a call.
+    for (int lead = 1; lead < 48; ++lead)
+    {
+        SCOPED_TRACE (testing::Message() << "calls start " << lead << " samples into a cell");
+        WendrelEngine engine;
+        engine.prepare (44100.0, 512);
+        EngineSettings s;
+        s.style = 0;
+        s.amount = 0.0f; // nothing commanded: both paths pass the DC level
+        engine.setSettings (s, defaultAttackMs, defaultReleaseMs);
+
+        const int n = 6000, switchAt = lead + 48 * 60;
+        std::vector<float> x ((size_t) n, 0.5f), gains ((size_t) n, 1.0f);
+        int switchSample = -1;
+
+        for (int start = 0, size = lead; start < n; start += size, size = std::min (48, n - start))
+        {
+            if (start == switchAt)
+            {
+                s.live = true;
+                engine.setSettings (s, defaultAttackMs, defaultReleaseMs);
+            }
+
+            float* channels[] { x.data() };
+            engine.process (channels, 1, start, size, nullptr);
+
+            if (engine.pieceFaded)
+            {
+                std::copy (engine.pathGain, engine.pathGain + size, gains.begin() + start);
+                if (engine.pieceSwitchAt >= 0)
+                    switchSample = start + engine.pieceSwitchAt;
+            }
+        }
+
+        ASSERT_TRUE (engine.live);
+        ASSERT_GT (switchSample, switchAt + 200);
+        EXPECT_EQ (gains[(size_t) switchSample], 0.0f);
+        EXPECT_EQ (x[(size_t) switchSample], 0.0f);
+        EXPECT_NE (x[(size_t) switchSample - 1], 0.0f);
+
+        for (int i = 1000; i < n; ++i)
+            ASSERT_NEAR (x[(size_t) i], 0.5f * gains[(size_t) i], 1.0e-5f) << i;
+    }
+}
+
 // Entering Precise restarts the spectral path, which gives silence for its latency:
 // the fade-in starts on its first real sample, so the voice rises from silence.
 TEST (WendrelEnginePaths, SwitchToPreciseFadesInFromThePathsFirstRealSample)
@@ -437,9 +489,10 @@ TEST (WendrelEnginePaths, MidAndSideCorrectionsMapBackToLeftAndRight)
 }
 
 //==============================================================================
-// The masks step once per detector frame, so in Precise the output does not depend
-// on how the host cuts its blocks.
-TEST (WendrelEnginePaths, PreciseOutputDoesNotDependOnPieceOrBlockSizes)
+// The masks, the Live ride and the Live filters move once per detector frame at the
+// frame's boundary of the stream, so the output does not depend on how the caller
+// cuts its blocks and pieces, in any path or stereo mode.
+TEST (WendrelEnginePaths, OutputDoesNotDependOnPieceOrBlockSizes)
 {
     const int n = 24000;
     auto bursts = hiss (n, rate, 4000.0, 11500.0, 0.1f);
@@ -449,33 +502,49 @@ TEST (WendrelEnginePaths, PreciseOutputDoesNotDependOnPieceOrBlockSizes)
     gate (otherBursts, rate, 0.06, 0.14, 0.07);
     const auto right = add (vowel (n, rate, 180.0), otherBursts);
 
-    for (const int style : { 0, 1, 2 })
-    {
-        const auto run = [&] (int blockSize, int pieceSize)
-        {
-            EngineHarness h;
-            h.blockSize = blockSize;
-            h.pieceSize = pieceSize;
-            h.settings = essSettings (style, false);
-            h.settings.channelLink = 40.0f;
-            h.prepare();
-            auto l = left;
-            auto r = right;
-            h.runAll (l, &r);
-            std::uint64_t epoch = 0, count = 0;
-            h.engine->feed.readHeader (epoch, count);
-            return std::make_tuple (l, r, count);
-        };
+    for (const bool live : { false, true })
+        for (const int stereoMode : { 0, 1, 2 })
+            for (const int style : { 0, 1, 2 })
+            {
+                const auto run = [&] (int blockSize, int pieceSize)
+                {
+                    EngineHarness h;
+                    h.blockSize = blockSize;
+                    h.pieceSize = pieceSize;
+                    h.settings = essSettings (style, live);
+                    h.settings.channelLink = 40.0f;
+                    h.settings.stereoMode = stereoMode;
+                    h.prepare();
+                    auto l = left;
+                    auto r = right;
+                    h.runAll (l, &r);
+                    std::uint64_t epoch = 0, count = 0;
+                    h.engine->feed.readHeader (epoch, count);
+                    return std::make_tuple (l, r, count);
+                };
 
-        const auto reference = run (480, 48);
-        ASSERT_GT (std::get<2> (reference), 0u);
+                const auto reference = run (480, 48);
+                ASSERT_GT (std::get<2> (reference), 0u);
 
-        for (const auto& sizes : { std::pair { 480, 1 }, std::pair { 333, 7 }, std::pair { 512, 48 }, std::pair { 960, 100 } })
-        {
-            SCOPED_TRACE (testing::Message() << "style " << style << " block " << sizes.first << " piece " << sizes.second);
-            EXPECT_EQ (run (sizes.first, sizes.second), reference);
-        }
-    }
+                // JUCE's IIRFilter zeroes state below 1e-8 at the end of each call, so
+                // where a call ends moves the Live shelf's output by far less than this.
+                const auto tolerance = live && style == 0 ? 1.0e-6f : 0.0f;
+
+                for (const auto& sizes : { std::pair { 480, 1 }, std::pair { 333, 7 }, std::pair { 512, 48 },
+                                           std::pair { 960, 100 }, std::pair { 517, 31 } })
+                {
+                    SCOPED_TRACE (testing::Message() << "live " << live << " stereo mode " << stereoMode << " style "
+                                                     << style << " block " << sizes.first << " piece " << sizes.second);
+                    const auto out = run (sizes.first, sizes.second);
+                    EXPECT_EQ (std::get<2> (out), std::get<2> (reference));
+
+                    for (size_t i = 0; i < (size_t) n; ++i)
+                    {
+                        ASSERT_LE (std::abs (std::get<0> (out)[i] - std::get<0> (reference)[i]), tolerance) << i;
+                        ASSERT_LE (std::abs (std::get<1> (out)[i] - std::get<1> (reference)[i]), tolerance) << i;
+                    }
+                }
+            }
 }
 
 //==============================================================================

@@ -1,4 +1,5 @@
 #include "AudioTestSupport.h"
+#include "processor/StateBlob.h"
 
 #include <gtest/gtest.h>
 
@@ -564,31 +565,35 @@ TEST (AudioCallback, LevelMatchIsClampedAtOnePointFour)
 
 // prepareToPlay starts every smoothing state afresh (masks, the Live ride, the
 // detector, the level match and the fades): a processor prepared again after
-// material plays new material exactly as a new one does.
+// material plays new material exactly as a new one does. Bypassed, the output is
+// the dry signal at the level match's gain, which the powers measured before the
+// new prepare must not steer.
 TEST (AudioCallback, PrepareStartsEverySmoothingStateAfresh)
 {
     constexpr double rate = 48000.0;
     const auto before = speechWithEsses (static_cast<int> (rate * 1.4), rate, 3);
     const auto after = speechWithEsses (static_cast<int> (rate * 1.0), rate, 4);
 
-    for (const float latencyMode : { 0.0f, 1.0f })
-        for (const float style : { 0.0f, 1.0f, 2.0f })
-        {
-            Runner used, fresh;
-            for (auto* r : { &used, &fresh })
+    for (const float bypass : { 0.0f, 1.0f })
+        for (const float latencyMode : { 0.0f, 1.0f })
+            for (const float style : { 0.0f, 1.0f, 2.0f })
             {
-                setReal (r->processor, "latencyMode", latencyMode);
-                setReal (r->processor, "style", style);
-                setReal (r->processor, "range", 18.0f);
-                r->prepare (rate, 480);
-            }
-            used.run ({ before, before }, 480);
-            ASSERT_GT (used.processor.engine.commandedReductionDb, 0.0f); // it stopped inside an ess
-            used.prepare (rate, 480);
+                Runner used, fresh;
+                for (auto* r : { &used, &fresh })
+                {
+                    setReal (r->processor, "latencyMode", latencyMode);
+                    setReal (r->processor, "style", style);
+                    setReal (r->processor, "range", 18.0f);
+                    setReal (r->processor, "bypass", bypass);
+                    r->prepare (rate, 480);
+                }
+                used.run ({ before, before }, 480);
+                ASSERT_GT (used.processor.engine.commandedReductionDb, 0.0f); // it stopped inside an ess
+                used.prepare (rate, 480);
 
-            EXPECT_EQ (used.run ({ after, after }, 480), fresh.run ({ after, after }, 480))
-                << "latency mode " << latencyMode << ", style " << style;
-        }
+                EXPECT_EQ (used.run ({ after, after }, 480), fresh.run ({ after, after }, 480))
+                    << "bypass " << bypass << ", latency mode " << latencyMode << ", style " << style;
+            }
 }
 } // namespace
 
@@ -614,5 +619,87 @@ TEST (AudioCallback, AnOutputTrimMovedDuringPlaybackReachesTheOutput)
     for (size_t i = 960; i < out[0].size(); ++i) // past the ramp
         worst = std::max (worst, std::abs (out[0][i] - trim * reference[0][i]));
     EXPECT_LT (worst, 1.0e-6f);
+}
+} // namespace
+
+namespace
+{
+struct TrimMove { const char* name; float latencyMode, fromDb, toDb; };
+
+// Output moved while a steady level plays: the trim ramps over 10 ms, so no sample
+// steps by more than the ramp's own per-sample share of the move (a jump in one
+// sample is an audible click on every trim move or automation).
+TEST (AudioCallback, AnOutputTrimMoveRampsWithoutAStep)
+{
+    constexpr double rate = 48000.0;
+    constexpr float level = 0.25f;
+    constexpr int rampSamples = 480; // 10 ms
+    for (const auto& c : { TrimMove { "Precise, down", 0.0f, 0.0f, -12.0f }, TrimMove { "Precise, up", 0.0f, -12.0f, 0.0f },
+                           TrimMove { "Live, down", 1.0f, 0.0f, -12.0f }, TrimMove { "Live, up", 1.0f, -12.0f, 0.0f } })
+    {
+        Runner r;
+        setReal (r.processor, "amount", 0.0f); // nothing to reduce: the engine passes the level
+        setReal (r.processor, "style", 0.0f);
+        setReal (r.processor, "latencyMode", c.latencyMode);
+        setReal (r.processor, "output", c.fromDb);
+        r.prepare (rate, 512);
+        const std::vector<float> steady (24000, level);
+        r.run ({ steady, steady }, 512);
+
+        setReal (r.processor, "output", c.toDb);
+        const auto out = r.run ({ steady, steady }, 512);
+
+        const auto from = level * dbToGain (c.fromDb), to = level * dbToGain (c.toDb);
+        const auto rampStep = std::abs (to - from) / static_cast<float> (rampSamples);
+        EXPECT_NEAR (out[0][0], from, rampStep * 1.5f) << c.name;
+        EXPECT_LE (largestStep (out[0]), rampStep * 1.05f) << c.name;
+        EXPECT_LE (largestStep (out[1]), rampStep * 1.05f) << c.name;
+        EXPECT_NEAR (out[0][rampSamples], to, 1.0e-5f) << c.name;
+    }
+}
+
+struct LegacyCase { const char* name; float speed, attackTrim, releaseTrim; float attackMs, releaseMs, legacyAttackMs, legacyReleaseMs; };
+
+// A session saved by an older version keeps the narrower time limits it was made
+// with, also when it is loaded into an instance that is already playing with the
+// same Speed and trims, and a current session loaded after it lifts them again.
+TEST (AudioCallback, LoadingALegacyStateIntoARunningInstanceNarrowsTheMaskTimes)
+{
+    const auto coeff = [] (double ms) { return static_cast<float> (std::exp (-(48.0 / 48000.0) / (ms * 0.001))); };
+    const auto withVersion = [] (const juce::MemoryBlock& blob, int version)
+    {
+        auto root = wendrel::state::parseBlob (blob.getData(), static_cast<int> (blob.getSize()));
+        root->setAttribute (wendrel::state::stateVersionAttribute, version);
+        juce::MemoryBlock out;
+        juce::AudioProcessor::copyXmlToBinary (*root, out);
+        return out;
+    };
+    const std::vector<float> quiet (480, 0.0f);
+
+    for (const auto& c : { LegacyCase { "slow attack", -50.0f, 50.0f, 0.0f, 3.2f, 20.0f, 2.0f, 20.0f },
+                           LegacyCase { "fast release", 50.0f, 0.0f, -50.0f, 0.4f, 2.5f, 0.4f, 4.0f },
+                           LegacyCase { "slow release", -50.0f, 0.0f, 50.0f, 1.6f, 40.0f, 1.6f, 30.0f } })
+    {
+        Runner r;
+        setReal (r.processor, "speed", c.speed);
+        setReal (r.processor, "attackTrim", c.attackTrim);
+        setReal (r.processor, "releaseTrim", c.releaseTrim);
+        r.prepare (48000.0, 480);
+        r.run ({ quiet, quiet }, 480);
+        ASSERT_NEAR (r.processor.engine.maskAttackCoeff, coeff (c.attackMs), 1.0e-5f) << c.name;
+        ASSERT_NEAR (r.processor.engine.maskReleaseCoeff, coeff (c.releaseMs), 1.0e-5f) << c.name;
+
+        const auto current = save (r.processor);
+        load (r.processor, withVersion (current, 1));
+        ASSERT_TRUE (r.processor.legacyState.load()) << c.name;
+        r.run ({ quiet, quiet }, 480);
+        EXPECT_NEAR (r.processor.engine.maskAttackCoeff, coeff (c.legacyAttackMs), 1.0e-5f) << c.name;
+        EXPECT_NEAR (r.processor.engine.maskReleaseCoeff, coeff (c.legacyReleaseMs), 1.0e-5f) << c.name;
+
+        load (r.processor, current);
+        r.run ({ quiet, quiet }, 480);
+        EXPECT_NEAR (r.processor.engine.maskAttackCoeff, coeff (c.attackMs), 1.0e-5f) << c.name;
+        EXPECT_NEAR (r.processor.engine.maskReleaseCoeff, coeff (c.releaseMs), 1.0e-5f) << c.name;
+    }
 }
 } // namespace

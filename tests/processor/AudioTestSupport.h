@@ -2,7 +2,9 @@
 
 #include "StateTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -29,15 +31,23 @@ struct Runner
     // Processes channels (one signal per buffer channel) in blocks of blockSize.
     std::vector<std::vector<float>> run (const std::vector<std::vector<float>>& in, int blockSize)
     {
+        return run (in, std::vector<int> { blockSize });
+    }
+
+    // Processes channels in blocks whose sizes are taken in turn from blockSizes
+    // (0 is an empty block); afterBlock, when given, runs after every block.
+    std::vector<std::vector<float>> run (const std::vector<std::vector<float>>& in, const std::vector<int>& blockSizes,
+                                         const std::function<void()>& afterBlock = {})
+    {
         const int channels = std::max (numIns, numOuts);
         const int total = static_cast<int> (in[0].size());
         std::vector<std::vector<float>> out (static_cast<size_t> (channels), std::vector<float> (static_cast<size_t> (total)));
-        juce::AudioBuffer<float> buffer (channels, std::max (1, blockSize));
+        juce::AudioBuffer<float> buffer (channels, std::max (1, *std::max_element (blockSizes.begin(), blockSizes.end())));
         juce::MidiBuffer midi;
 
-        for (int start = 0; start < total; start += blockSize)
+        for (int start = 0, turn = 0; start < total; ++turn)
         {
-            const int n = std::min (blockSize, total - start);
+            const int n = std::min (blockSizes[static_cast<size_t> (turn) % blockSizes.size()], total - start);
             buffer.setSize (channels, n, false, false, true);
             for (int ch = 0; ch < channels; ++ch)
                 for (int i = 0; i < n; ++i)
@@ -46,6 +56,9 @@ struct Runner
             for (int ch = 0; ch < channels; ++ch)
                 for (int i = 0; i < n; ++i)
                     out[static_cast<size_t> (ch)][static_cast<size_t> (start + i)] = buffer.getSample (ch, i);
+            if (afterBlock)
+                afterBlock();
+            start += n;
         }
         return out;
     }

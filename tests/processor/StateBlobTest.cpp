@@ -489,3 +489,79 @@ TEST (ABSnapshots, SavingWhileAnotherThreadLoadsAndSwitchesIsSafe)
     loader.join();
 }
 } // namespace
+
+namespace
+{
+// Frames raw bytes as JUCE's binary XML does, without the terminating zero when
+// the text is to end the blob.
+std::vector<char> frameBytes (const std::string& text, bool terminated)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (text.size()));
+    out.write (text.data(), text.size());
+    if (terminated)
+        out.writeByte (0);
+    const auto* data = static_cast<const char*> (out.getData());
+    return { data, data + out.getDataSize() };
+}
+
+// Loads a blob into a processor with a state far from the blob's and tells
+// whether the blob was taken (its calibration of 2.5 arrived).
+bool takesBlob (const char* data, int size)
+{
+    WendrelAudioProcessor p;
+    applyTweaks (p);
+    p.refCalDb = -1.5f;
+    const auto before = save (p);
+    p.setStateInformation (data, size);
+    if (p.refCalDb.load() == 2.5f)
+        return true;
+    EXPECT_EQ (save (p), before) << "a refused blob changes nothing";
+    return false;
+}
+
+struct Utf8Case { const char* name; std::string bytes; bool taken; };
+
+// UTF-16 surrogates (U+D800..U+DFFF) are not characters: encoded in UTF-8 they
+// make the whole state unreadable, like any other malformed UTF-8, while their
+// neighbours on either side are ordinary text.
+TEST (StateBlob, SurrogatesInTheTextMakeTheStateUnreadable)
+{
+    for (const auto& c : { Utf8Case { "first high surrogate", "\xED\xA0\x80", false },
+                           Utf8Case { "last high surrogate", "\xED\xAF\xBF", false },
+                           Utf8Case { "first low surrogate", "\xED\xB0\x80", false },
+                           Utf8Case { "last low surrogate", "\xED\xBF\xBF", false },
+                           Utf8Case { "a surrogate pair encoded one by one", "\xED\xA0\xBD\xED\xB8\x80", false },
+                           Utf8Case { "U+D7FF, just below", "\xED\x9F\xBF", true },
+                           Utf8Case { "U+E000, just above", "\xEE\x80\x80", true } })
+    {
+        const auto blob = frameBytes ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <WENDREL stateVersion=\"2\" "
+                                      "refCalDb=\"2.5\" abLive=\"A\" note=\"" + c.bytes + "\"/>", true);
+        EXPECT_EQ (takesBlob (blob.data(), static_cast<int> (blob.size())), c.taken) << c.name;
+    }
+}
+
+// A text that ends inside a multi-byte sequence is malformed. The check must see
+// that from the bytes it was given: the host's buffer ends there, and the byte
+// after it is not the state's. Each blob is tried in a buffer of exactly its size
+// (a read past its end is an overread the sanitizer build reports) and followed in
+// memory by continuation bytes that are not part of it.
+TEST (StateBlob, ATextEndingInsideAMultiByteSequenceIsUnreadable)
+{
+    for (const std::string lead : { "\xC3", "\xE2", "\xE2\x82", "\xF0", "\xF0\x9F", "\xF0\x9F\x98" })
+    {
+        const auto blob = frameBytes ("<WENDREL stateVersion=\"2\" refCalDb=\"2.5\"/>" + lead, false);
+        const auto size = static_cast<int> (blob.size());
+        EXPECT_FALSE (takesBlob (blob.data(), size)) << lead.size() << " bytes of a sequence";
+
+        auto followed = blob;
+        followed.insert (followed.end(), 3, '\x80');
+        EXPECT_FALSE (takesBlob (followed.data(), size)) << lead.size() << " bytes of a sequence, followed in memory";
+    }
+
+    // The same text with its sequence complete is read.
+    const auto whole = frameBytes ("<WENDREL stateVersion=\"2\" refCalDb=\"2.5\"/>\xF0\x9F\x98\x80", false);
+    EXPECT_TRUE (takesBlob (whole.data(), static_cast<int> (whole.size())));
+}
+} // namespace
