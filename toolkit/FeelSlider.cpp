@@ -49,6 +49,13 @@ FeelSlider::~FeelSlider()
 {
     stopTimer();
     stepGesture.reset();
+
+    // Deleted inside a call into juce::Slider: the end it held must still go out.
+    if (heldGestureEnd != nullptr)
+    {
+        auto sendEnd = std::move (heldGestureEnd);
+        sendEnd();
+    }
 }
 
 std::uint32_t FeelSlider::now() const
@@ -59,6 +66,36 @@ std::uint32_t FeelSlider::now() const
 void FeelSlider::setClock (std::function<std::uint32_t()> newClock)
 {
     clock = std::move (newClock);
+}
+
+void FeelSlider::endGestureWhenSafe (std::function<void()> sendEnd)
+{
+    if (juceCallDepth > 0)
+    {
+        jassert (heldGestureEnd == nullptr); // one drag at a time
+        heldGestureEnd = std::move (sendEnd);
+        return;
+    }
+
+    sendEnd();
+}
+
+bool FeelSlider::callJuceSlider (const std::function<void()>& call)
+{
+    juce::Component::SafePointer<FeelSlider> self (this);
+    ++juceCallDepth;
+    call();
+
+    if (self == nullptr)
+        return false;
+
+    if (--juceCallDepth > 0 || heldGestureEnd == nullptr)
+        return true;
+
+    auto sendEnd = std::move (heldGestureEnd);
+    heldGestureEnd = nullptr;
+    sendEnd(); // may delete this slider
+    return self != nullptr;
 }
 
 void FeelSlider::setFeel (FeelSpec newFeel)
@@ -117,7 +154,7 @@ void FeelSlider::mouseDown (const juce::MouseEvent& e)
         endStepGesture();
 
         if (self != nullptr)
-            juce::Slider::mouseDown (e);
+            callJuceSlider ([&] { juce::Slider::mouseDown (e); });
 
         return;
     }
@@ -139,7 +176,7 @@ void FeelSlider::mouseDown (const juce::MouseEvent& e)
 
     lastMousePosition = virtualPosition = e.position;
     fineDrag = isFineDrag (e.mods, feelModifiers());
-    juce::Slider::mouseDown (e);
+    callJuceSlider ([&] { juce::Slider::mouseDown (e); });
 }
 
 void FeelSlider::mouseDrag (const juce::MouseEvent& e)
@@ -155,10 +192,7 @@ void FeelSlider::mouseDrag (const juce::MouseEvent& e)
 
 void FeelSlider::mouseUp (const juce::MouseEvent& e)
 {
-    juce::Component::SafePointer<FeelSlider> self (this);
-    juce::Slider::mouseUp (e.withNewPosition (virtualPosition));
-
-    if (self != nullptr)
+    if (callJuceSlider ([&] { juce::Slider::mouseUp (e.withNewPosition (virtualPosition)); }))
         fineDrag = false;
 }
 
@@ -172,24 +206,19 @@ void FeelSlider::mouseDoubleClick (const juce::MouseEvent& e)
         if (! notifyInteraction (true))
             return;
 
-        juce::Component::SafePointer<FeelSlider> self (this);
-
         // The second press already opened a drag; close it first, or the host
         // would see the return value's gesture nested inside it.
-        if (getThumbBeingDragged() >= 0)
-            juce::Slider::mouseUp (e.withNewPosition (virtualPosition));
+        if (getThumbBeingDragged() >= 0
+            && ! callJuceSlider ([&] { juce::Slider::mouseUp (e.withNewPosition (virtualPosition)); }))
+            return;
 
-        if (self != nullptr)
-        {
-            const InternalChange scope (*this);
-            juce::Slider::mouseDoubleClick (e);
-        }
-
+        const InternalChange scope (*this);
+        callJuceSlider ([&] { juce::Slider::mouseDoubleClick (e); });
         return;
     }
 
     if (isEnabled())
-        juce::Slider::mouseDoubleClick (e);
+        callJuceSlider ([&] { juce::Slider::mouseDoubleClick (e); });
 }
 
 void FeelSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& details)

@@ -181,11 +181,9 @@ TEST (EditorActions, DrawerChipOpensAndClosesAndLightsWithTheDrawer)
     EXPECT_FALSE (e.getDrawerChip().getToggleState());
 }
 
-// Disabled: ending a slider drag runs JUCE's Slider mouseUp, which ends the host
-// gesture and then goes on touching the slider; when the host deletes the editor
-// from that gesture end, AddressSanitizer reports a use after free inside
-// PrecisionSlider::endDrag. Enable again once endDrag survives its own deletion.
-TEST (EditorActions, DISABLED_FlushStopsWhenTheHostClosesTheEditorMidway)
+// Ending a knob drag runs JUCE's Slider mouseUp, which goes on using the slider
+// after the drag's end: the end must reach the host only once JUCE is done.
+TEST (EditorActions, FlushStopsWhenTheHostClosesTheEditorMidway)
 {
     EditorShellHarness h;
     ASSERT_TRUE (h.showInWindow());
