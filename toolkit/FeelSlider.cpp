@@ -153,13 +153,13 @@ void FeelSlider::mouseDown (const juce::MouseEvent& e)
     {
         endStepGesture();
 
-        if (self != nullptr)
+        if (self != nullptr && closeJuceDrag (e))
             callJuceSlider ([&] { juce::Slider::mouseDown (e); });
 
         return;
     }
 
-    if (! notifyInteraction (true))
+    if (! notifyInteraction (true) || ! closeJuceDrag (e))
         return;
 
     const InternalChange scope (*this);
@@ -177,6 +177,15 @@ void FeelSlider::mouseDown (const juce::MouseEvent& e)
     lastMousePosition = virtualPosition = e.position;
     fineDrag = isFineDrag (e.mods, feelModifiers());
     callJuceSlider ([&] { juce::Slider::mouseDown (e); });
+}
+
+bool FeelSlider::closeJuceDrag (const juce::MouseEvent& e)
+{
+    // Its end must reach the host before anything new begins.
+    if (getThumbBeingDragged() < 0)
+        return true;
+
+    return callJuceSlider ([&] { juce::Slider::mouseUp (e.withNewPosition (virtualPosition)); });
 }
 
 void FeelSlider::mouseDrag (const juce::MouseEvent& e)
@@ -208,8 +217,7 @@ void FeelSlider::mouseDoubleClick (const juce::MouseEvent& e)
 
         // The second press already opened a drag; close it first, or the host
         // would see the return value's gesture nested inside it.
-        if (getThumbBeingDragged() >= 0
-            && ! callJuceSlider ([&] { juce::Slider::mouseUp (e.withNewPosition (virtualPosition)); }))
+        if (! closeJuceDrag (e))
             return;
 
         const InternalChange scope (*this);
@@ -354,6 +362,9 @@ void FeelSlider::timerCallback()
 
 void FeelSlider::startedDragging()
 {
+    // A begin inside the call that holds an end would reach the host first.
+    jassert (heldGestureEnd == nullptr);
+
     if (internalChange)
         return;
 

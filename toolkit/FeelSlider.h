@@ -85,6 +85,10 @@ protected:
         longer exists afterwards: the caller must not touch it then. */
     bool callJuceSlider (const std::function<void()>& call);
 
+    /** Ends a drag of juce::Slider's own whose release never came (the second press
+        of a double-click opens one). False when the slider no longer exists. */
+    bool closeJuceDrag (const juce::MouseEvent&);
+
 private:
     class DragScope;
 
