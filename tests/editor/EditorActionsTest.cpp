@@ -2,6 +2,7 @@
 // parameters.
 #include "processor/ParameterIds.h"
 #include "tests/editor/support/EditorShellHarness.h"
+#include "tests/support/WindowFocus.h"
 #include "tests/toolkit/GrabFocus.h"
 #include "tests/toolkit/HostRecorder.h"
 #include "tests/toolkit/MouseEvents.h"
@@ -200,4 +201,194 @@ TEST (EditorActions, FlushStopsWhenTheHostClosesTheEditorMidway)
     EXPECT_FALSE (editor->flushPendingEdits());
     EXPECT_EQ (nullptr, h.editor);
 }
+
+// A host may close the editor from inside the end of any gesture the editor
+// opened: nothing may touch the editor, its widgets or JUCE's widget code after
+// that end. Each case opens a gesture the way a user does, then ends it the way
+// that path ends; the host deletes the editor at the first end it sees.
+struct HostClosesEditor;
+
+struct GestureEndCase
+{
+    const char* name;
+    void (*open) (HostClosesEditor&);
+    void (*end) (HostClosesEditor&);
+};
+
+struct HostClosesEditor : public ::testing::TestWithParam<GestureEndCase>
+{
+    EditorShellHarness h;
+    std::uint32_t clockMs = 100000;
+    std::int64_t eventMs = 50000;
+
+    Editor& editor() { return *h.editor; }
+    wendrel::ui::EssAnalyzer& analyser() { return h.editor->getAnalyzer(); }
+
+    juce::MouseEvent at (juce::Component& c, juce::Point<float> p, int mods, int clicks = 1)
+    {
+        eventMs += 10;
+        return feeltest::mouseAt (c, p, mods, eventMs, clicks);
+    }
+
+    juce::Point<float> centreOf (juce::Component& c) { return c.getLocalBounds().getCentre().toFloat(); }
+
+    void drag (wendrel::ui::PrecisionSlider& slider)
+    {
+        const auto c = centreOf (slider);
+        slider.mouseDown (at (slider, c, feeltest::left));
+        for (float d : { 5.0f, 15.0f })
+            slider.mouseDrag (at (slider, c.translated (0.0f, -d), feeltest::left));
+    }
+
+    void wheel (juce::Component& c, juce::Point<float> p) { c.mouseWheelMove (at (c, p, 0), feeltest::notched (0.42f)); }
+
+    juce::Point<float> bandBody() { return { analyser().frequencyToX (7000.0), 200.0f }; }
+
+    void dragBand()
+    {
+        analyser().mouseDown (at (analyser(), bandBody(), feeltest::left));
+        analyser().mouseDrag (at (analyser(), bandBody().translated (25.0f, 0.0f), feeltest::left));
+    }
+
+    // Clicks a value box and types into it with key presses through the window.
+    void typeInto (drovel3::ui::ParameterValueEntry& box, const char* text)
+    {
+        ASSERT_TRUE (wendrel::test::focusWindow (editor()));
+        box.mouseDown (at (box, centreOf (box), feeltest::left));
+        ASSERT_TRUE (box.getEditor().hasKeyboardFocus (false));
+        for (const auto* t = text; *t != 0; ++t)
+            editor().getPeer()->handleKeyPress (juce::KeyPress (*t, {}, (juce::juce_wchar) *t));
+    }
+
+    // Return through the window; the field reports it asynchronously.
+    void pressReturnThroughWindow()
+    {
+        editor().getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+        for (int waited = 0; waited < 2000 && h.editor != nullptr; waited += 10)
+            editortest::pump (10);
+    }
+
+    wendrel::ui::ListenSegmentButton& bandChip() { return editor().getListenChips().getChip (0); }
+    wendrel::ui::ExactKnob& drawerKnob() { return editor().getDrawerPanel().senseKnob; }
+};
+
+const GestureEndCase gestureEnds[] = {
+    { "KnobDragReleased",
+      [] (HostClosesEditor& t) { t.drag (t.editor().getKnob (0).slider); },
+      [] (HostClosesEditor& t)
+      {
+          auto& slider = t.editor().getKnob (0).slider;
+          slider.mouseUp (t.at (slider, t.centreOf (slider), 0));
+      } },
+    { "KnobDragEndedByFocusLoss",
+      [] (HostClosesEditor& t) { t.drag (t.editor().getKnob (1).slider); },
+      [] (HostClosesEditor& t) { t.editor().getKnob (1).slider.focusLost (juce::Component::focusChangedDirectly); } },
+    { "KnobWheelBurstGoneQuiet",
+      [] (HostClosesEditor& t)
+      {
+          auto& slider = t.editor().getKnob (2).slider;
+          slider.setClock ([&t] { return t.clockMs; });
+          t.wheel (slider, t.centreOf (slider));
+      },
+      [] (HostClosesEditor& t)
+      {
+          t.clockMs += 400;
+          t.editor().getKnob (2).slider.timerCallback();
+      } },
+    { "KnobWheelBurstEndedByAPressOnTheKnob",
+      [] (HostClosesEditor& t) { t.wheel (t.editor().getKnob (3).slider, t.centreOf (t.editor().getKnob (3).slider)); },
+      [] (HostClosesEditor& t)
+      {
+          auto& slider = t.editor().getKnob (3).slider;
+          slider.mouseDown (t.at (slider, t.centreOf (slider), feeltest::left));
+      } },
+    { "KnobValueBoxTypedAndReturn",
+      [] (HostClosesEditor& t) { t.typeInto (t.editor().getKnob (0).valueEntry, "75"); },
+      [] (HostClosesEditor& t) { t.pressReturnThroughWindow(); } },
+    { "KnobValueBoxWheelBurstLeftByThePointer",
+      [] (HostClosesEditor& t) { t.wheel (t.editor().getKnob (1).valueEntry, t.centreOf (t.editor().getKnob (1).valueEntry)); },
+      [] (HostClosesEditor& t)
+      {
+          auto& box = t.editor().getKnob (1).valueEntry;
+          box.mouseExit (t.at (box, { -5.0f, -5.0f }, 0));
+      } },
+    { "BandDragReleased",
+      [] (HostClosesEditor& t) { t.dragBand(); },
+      [] (HostClosesEditor& t) { t.analyser().mouseUp (t.at (t.analyser(), t.bandBody(), 0)); } },
+    { "BandWheelBurstGoneQuiet",
+      [] (HostClosesEditor& t)
+      {
+          for (int edge = 0; edge < 2; ++edge)
+              t.analyser().getCoalescer (edge).setClock ([&t] { return t.clockMs; });
+          t.wheel (t.analyser(), t.bandBody());
+      },
+      [] (HostClosesEditor& t)
+      {
+          t.clockMs += 400;
+          t.analyser().getCoalescer (0).checkIdleNow(); // the low edge's timer comes first
+      } },
+    { "BandValueBoxTypedAndReturn",
+      [] (HostClosesEditor& t)
+      {
+          t.analyser().mouseDown (t.at (t.analyser(), t.bandBody(), feeltest::left));
+          t.analyser().mouseUp (t.at (t.analyser(), t.bandBody(), 0));
+          t.typeInto (t.analyser().getValueEntry (0), "6000");
+      },
+      [] (HostClosesEditor& t) { t.pressReturnThroughWindow(); } },
+    { "DrawerKnobDragReleased",
+      [] (HostClosesEditor& t)
+      {
+          t.editor().setDrawerOpen (true);
+          t.drag (t.drawerKnob().slider);
+      },
+      [] (HostClosesEditor& t)
+      {
+          auto& slider = t.drawerKnob().slider;
+          slider.mouseUp (t.at (slider, t.centreOf (slider), 0));
+      } },
+    { "DrawerClosedMidDrag",
+      [] (HostClosesEditor& t)
+      {
+          t.editor().setDrawerOpen (true);
+          t.drag (t.drawerKnob().slider);
+      },
+      [] (HostClosesEditor& t) { t.editor().setDrawerOpen (false); } },
+    { "ListenChipHeldAndReleased",
+      [] (HostClosesEditor& t) { t.bandChip().mouseDown (t.at (t.bandChip(), t.centreOf (t.bandChip()), feeltest::left)); },
+      [] (HostClosesEditor& t)
+      {
+          t.eventMs += 1000; // held: the release turns listening off
+          t.bandChip().mouseUp (t.at (t.bandChip(), t.centreOf (t.bandChip()), 0));
+      } },
+    { "HeldListenChipFlushedByTheAChip",
+      [] (HostClosesEditor& t) { t.bandChip().mouseDown (t.at (t.bandChip(), t.centreOf (t.bandChip()), feeltest::left)); },
+      [] (HostClosesEditor& t) { click (t.editor().getSnapshotAChip()); } },
+    { "BandDragFlushedByLearn",
+      [] (HostClosesEditor& t) { t.dragBand(); },
+      [] (HostClosesEditor& t) { click (t.editor().getLearnChip()); } },
+};
+
+TEST_P (HostClosesEditor, FromInsideTheGesturesEnd)
+{
+    ASSERT_TRUE (h.showInWindow());
+    feeltest::HostRecorder host (*h.processor);
+    GetParam().open (*this);
+    ASSERT_EQ (0, host.count (feeltest::HostEvent::end)) << host.summary();
+
+    host.onEvent = [this] (const feeltest::HostEvent& ev)
+    {
+        if (ev.kind == feeltest::HostEvent::end && h.editor != nullptr)
+            h.editor.reset();
+    };
+    GetParam().end (*this);
+    editortest::pump (30); // anything the editor left posted must find it gone
+    host.onEvent = nullptr;
+
+    EXPECT_EQ (nullptr, h.editor);
+    EXPECT_GT (host.count (feeltest::HostEvent::end), 0);
+    EXPECT_TRUE (host.wellFormed()) << host.summary();
+}
+
+INSTANTIATE_TEST_SUITE_P (EditorActions, HostClosesEditor, ::testing::ValuesIn (gestureEnds),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 } // namespace
