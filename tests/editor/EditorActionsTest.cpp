@@ -218,7 +218,6 @@ struct GestureEndCase
 struct HostClosesEditor : public ::testing::TestWithParam<GestureEndCase>
 {
     EditorShellHarness h;
-    std::uint32_t clockMs = 100000;
     std::int64_t eventMs = 50000;
 
     Editor& editor() { return *h.editor; }
@@ -264,12 +263,19 @@ struct HostClosesEditor : public ::testing::TestWithParam<GestureEndCase>
     void pressReturnThroughWindow()
     {
         editor().getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-        for (int waited = 0; waited < 2000 && h.editor != nullptr; waited += 10)
-            editortest::pump (10);
+        waitForTheEditorToGo();
     }
 
     wendrel::ui::ListenSegmentButton& bandChip() { return editor().getListenChips().getChip (0); }
-    wendrel::ui::ExactKnob& drawerKnob() { return editor().getDrawerPanel().senseKnob; }
+    // The drawer's first knob: closing the drawer ends the others' edits after it.
+    wendrel::ui::ExactKnob& drawerKnob() { return editor().getDrawerPanel().offsetKnob; }
+
+    // The idle timers run on the real clock here.
+    void waitForTheEditorToGo()
+    {
+        for (int waited = 0; waited < 3000 && h.editor != nullptr; waited += 10)
+            editortest::pump (10);
+    }
 };
 
 const GestureEndCase gestureEnds[] = {
@@ -284,17 +290,8 @@ const GestureEndCase gestureEnds[] = {
       [] (HostClosesEditor& t) { t.drag (t.editor().getKnob (1).slider); },
       [] (HostClosesEditor& t) { t.editor().getKnob (1).slider.focusLost (juce::Component::focusChangedDirectly); } },
     { "KnobWheelBurstGoneQuiet",
-      [] (HostClosesEditor& t)
-      {
-          auto& slider = t.editor().getKnob (2).slider;
-          slider.setClock ([&t] { return t.clockMs; });
-          t.wheel (slider, t.centreOf (slider));
-      },
-      [] (HostClosesEditor& t)
-      {
-          t.clockMs += 400;
-          t.editor().getKnob (2).slider.timerCallback();
-      } },
+      [] (HostClosesEditor& t) { t.wheel (t.editor().getKnob (2).slider, t.centreOf (t.editor().getKnob (2).slider)); },
+      [] (HostClosesEditor& t) { t.waitForTheEditorToGo(); } },
     { "KnobWheelBurstEndedByAPressOnTheKnob",
       [] (HostClosesEditor& t) { t.wheel (t.editor().getKnob (3).slider, t.centreOf (t.editor().getKnob (3).slider)); },
       [] (HostClosesEditor& t)
@@ -316,17 +313,8 @@ const GestureEndCase gestureEnds[] = {
       [] (HostClosesEditor& t) { t.dragBand(); },
       [] (HostClosesEditor& t) { t.analyser().mouseUp (t.at (t.analyser(), t.bandBody(), 0)); } },
     { "BandWheelBurstGoneQuiet",
-      [] (HostClosesEditor& t)
-      {
-          for (int edge = 0; edge < 2; ++edge)
-              t.analyser().getCoalescer (edge).setClock ([&t] { return t.clockMs; });
-          t.wheel (t.analyser(), t.bandBody());
-      },
-      [] (HostClosesEditor& t)
-      {
-          t.clockMs += 400;
-          t.analyser().getCoalescer (0).checkIdleNow(); // the low edge's timer comes first
-      } },
+      [] (HostClosesEditor& t) { t.wheel (t.analyser(), t.bandBody()); },
+      [] (HostClosesEditor& t) { t.waitForTheEditorToGo(); } },
     { "BandValueBoxTypedAndReturn",
       [] (HostClosesEditor& t)
       {
