@@ -2,6 +2,8 @@
 // parameters.
 #include "processor/ParameterIds.h"
 #include "tests/editor/support/EditorShellHarness.h"
+#include "tests/editor/support/PeerInput.h"
+#include "tests/editor/support/PumpUntil.h"
 #include "tests/support/WindowFocus.h"
 #include "tests/toolkit/GrabFocus.h"
 #include "tests/toolkit/HostRecorder.h"
@@ -204,8 +206,9 @@ TEST (EditorActions, FlushStopsWhenTheHostClosesTheEditorMidway)
 
 // A host may close the editor from inside the end of any gesture the editor
 // opened: nothing may touch the editor, its widgets or JUCE's widget code after
-// that end. Each case opens a gesture the way a user does, then ends it the way
-// that path ends; the host deletes the editor at the first end it sees.
+// that end. Each case opens a gesture the way a user does, through the window,
+// then ends it the way that path ends; the host deletes the editor at the first
+// end it sees.
 struct HostClosesEditor;
 
 struct GestureEndCase
@@ -218,147 +221,112 @@ struct GestureEndCase
 struct HostClosesEditor : public ::testing::TestWithParam<GestureEndCase>
 {
     EditorShellHarness h;
-    std::int64_t eventMs = 50000;
+    std::unique_ptr<editortest::PeerInput> in;
 
     Editor& editor() { return *h.editor; }
     wendrel::ui::EssAnalyzer& analyser() { return h.editor->getAnalyzer(); }
-
-    juce::MouseEvent at (juce::Component& c, juce::Point<float> p, int mods, int clicks = 1)
-    {
-        eventMs += 10;
-        return feeltest::mouseAt (c, p, mods, eventMs, clicks);
-    }
-
-    juce::Point<float> centreOf (juce::Component& c) { return c.getLocalBounds().getCentre().toFloat(); }
-
-    void drag (wendrel::ui::PrecisionSlider& slider)
-    {
-        const auto c = centreOf (slider);
-        slider.mouseDown (at (slider, c, feeltest::left));
-        for (float d : { 5.0f, 15.0f })
-            slider.mouseDrag (at (slider, c.translated (0.0f, -d), feeltest::left));
-    }
-
-    void wheel (juce::Component& c, juce::Point<float> p) { c.mouseWheelMove (at (c, p, 0), feeltest::notched (0.42f)); }
-
-    juce::Point<float> bandBody() { return { analyser().frequencyToX (7000.0), 200.0f }; }
-
-    void dragBand()
-    {
-        analyser().mouseDown (at (analyser(), bandBody(), feeltest::left));
-        analyser().mouseDrag (at (analyser(), bandBody().translated (25.0f, 0.0f), feeltest::left));
-    }
-
-    // Clicks a value box and types into it with key presses through the window.
-    void typeInto (drovel3::ui::ParameterValueEntry& box, const char* text)
-    {
-        ASSERT_TRUE (wendrel::test::focusWindow (editor()));
-        box.mouseDown (at (box, centreOf (box), feeltest::left));
-        ASSERT_TRUE (box.getEditor().hasKeyboardFocus (false));
-        for (const auto* t = text; *t != 0; ++t)
-            editor().getPeer()->handleKeyPress (juce::KeyPress (*t, {}, (juce::juce_wchar) *t));
-    }
-
-    // Return through the window; the field reports it asynchronously.
-    void pressReturnThroughWindow()
-    {
-        editor().getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-        waitForTheEditorToGo();
-    }
-
+    juce::Point<float> centreOf (juce::Component& c) { return in->centreOf (c); }
+    juce::Point<float> bandBody() { return in->at (analyser(), { analyser().frequencyToX (7000.0), 200.0f }); }
     wendrel::ui::ListenSegmentButton& bandChip() { return editor().getListenChips().getChip (0); }
     // The drawer's first knob: closing the drawer ends the others' edits after it.
     wendrel::ui::ExactKnob& drawerKnob() { return editor().getDrawerPanel().offsetKnob; }
 
-    // The idle timers run on the real clock here.
+    void drag (juce::Point<float> from)
+    {
+        in->press (from);
+        in->dragTo (from.translated (0.0f, -10.0f));
+        in->dragTo (from.translated (0.0f, -25.0f));
+    }
+
+    void dragBand()
+    {
+        in->press (bandBody());
+        in->dragTo (bandBody().translated (25.0f, 0.0f));
+    }
+
+    void openDrawerAndDragAKnob()
+    {
+        in->click (centreOf (editor().getDrawerChip()));
+        drag (centreOf (drawerKnob().slider));
+    }
+
+    void typeInto (drovel3::ui::ParameterValueEntry& box, const char* text)
+    {
+        in->click (centreOf (box));
+        ASSERT_TRUE (box.getEditor().hasKeyboardFocus (false));
+        in->type (text);
+    }
+
+    // Idle timers run on the real clock, and typed fields report Return later.
     void waitForTheEditorToGo()
     {
-        for (int waited = 0; waited < 3000 && h.editor != nullptr; waited += 10)
-            editortest::pump (10);
+        editortest::pumpUntil ([this] { return h.editor == nullptr; }, 3000);
     }
 };
 
 const GestureEndCase gestureEnds[] = {
     { "KnobDragReleased",
-      [] (HostClosesEditor& t) { t.drag (t.editor().getKnob (0).slider); },
-      [] (HostClosesEditor& t)
-      {
-          auto& slider = t.editor().getKnob (0).slider;
-          slider.mouseUp (t.at (slider, t.centreOf (slider), 0));
-      } },
-    { "KnobDragEndedByFocusLoss",
-      [] (HostClosesEditor& t) { t.drag (t.editor().getKnob (1).slider); },
-      [] (HostClosesEditor& t) { t.editor().getKnob (1).slider.focusLost (juce::Component::focusChangedDirectly); } },
+      [] (HostClosesEditor& t) { t.drag (t.centreOf (t.editor().getKnob (0).slider)); },
+      [] (HostClosesEditor& t) { t.in->release (t.centreOf (t.editor().getKnob (0).slider)); } },
+    { "KnobDragEndedWhenTheWindowLosesFocus",
+      [] (HostClosesEditor& t) { t.drag (t.centreOf (t.editor().getKnob (1).slider)); },
+      [] (HostClosesEditor& t) { t.editor().getPeer()->handleFocusLoss(); } },
     { "KnobWheelBurstGoneQuiet",
-      [] (HostClosesEditor& t) { t.wheel (t.editor().getKnob (2).slider, t.centreOf (t.editor().getKnob (2).slider)); },
+      [] (HostClosesEditor& t) { t.in->wheel (t.centreOf (t.editor().getKnob (2).slider), 0.42f); },
       [] (HostClosesEditor& t) { t.waitForTheEditorToGo(); } },
     { "KnobWheelBurstEndedByAPressOnTheKnob",
-      [] (HostClosesEditor& t) { t.wheel (t.editor().getKnob (3).slider, t.centreOf (t.editor().getKnob (3).slider)); },
-      [] (HostClosesEditor& t)
-      {
-          auto& slider = t.editor().getKnob (3).slider;
-          slider.mouseDown (t.at (slider, t.centreOf (slider), feeltest::left));
-      } },
+      [] (HostClosesEditor& t) { t.in->wheel (t.centreOf (t.editor().getKnob (3).slider), 0.42f); },
+      [] (HostClosesEditor& t) { t.in->press (t.centreOf (t.editor().getKnob (3).slider)); } },
     { "KnobValueBoxTypedAndReturn",
       [] (HostClosesEditor& t) { t.typeInto (t.editor().getKnob (0).valueEntry, "75"); },
-      [] (HostClosesEditor& t) { t.pressReturnThroughWindow(); } },
-    { "KnobValueBoxWheelBurstLeftByThePointer",
-      [] (HostClosesEditor& t) { t.wheel (t.editor().getKnob (1).valueEntry, t.centreOf (t.editor().getKnob (1).valueEntry)); },
       [] (HostClosesEditor& t)
       {
-          auto& box = t.editor().getKnob (1).valueEntry;
-          box.mouseExit (t.at (box, { -5.0f, -5.0f }, 0));
+          t.in->key (juce::KeyPress (juce::KeyPress::returnKey));
+          t.waitForTheEditorToGo();
       } },
+    { "KnobValueBoxWheelBurstLeftByThePointer",
+      [] (HostClosesEditor& t) { t.in->wheel (t.centreOf (t.editor().getKnob (1).valueEntry), 0.42f); },
+      [] (HostClosesEditor& t) { t.in->release (t.centreOf (t.editor().getKnob (1).slider)); } }, // a move, no button
     { "BandDragReleased",
       [] (HostClosesEditor& t) { t.dragBand(); },
-      [] (HostClosesEditor& t) { t.analyser().mouseUp (t.at (t.analyser(), t.bandBody(), 0)); } },
+      [] (HostClosesEditor& t) { t.in->release (t.bandBody()); } },
     { "BandWheelBurstGoneQuiet",
-      [] (HostClosesEditor& t) { t.wheel (t.analyser(), t.bandBody()); },
+      [] (HostClosesEditor& t) { t.in->wheel (t.bandBody(), 0.42f); },
       [] (HostClosesEditor& t) { t.waitForTheEditorToGo(); } },
     { "BandValueBoxTypedAndReturn",
       [] (HostClosesEditor& t)
       {
-          t.analyser().mouseDown (t.at (t.analyser(), t.bandBody(), feeltest::left));
-          t.analyser().mouseUp (t.at (t.analyser(), t.bandBody(), 0));
+          t.in->click (t.bandBody());
           t.typeInto (t.analyser().getValueEntry (0), "6000");
       },
-      [] (HostClosesEditor& t) { t.pressReturnThroughWindow(); } },
+      [] (HostClosesEditor& t)
+      {
+          t.in->key (juce::KeyPress (juce::KeyPress::returnKey));
+          t.waitForTheEditorToGo();
+      } },
     { "DrawerKnobDragReleased",
-      [] (HostClosesEditor& t)
-      {
-          t.editor().setDrawerOpen (true);
-          t.drag (t.drawerKnob().slider);
-      },
-      [] (HostClosesEditor& t)
-      {
-          auto& slider = t.drawerKnob().slider;
-          slider.mouseUp (t.at (slider, t.centreOf (slider), 0));
-      } },
-    { "DrawerClosedMidDrag",
-      [] (HostClosesEditor& t)
-      {
-          t.editor().setDrawerOpen (true);
-          t.drag (t.drawerKnob().slider);
-      },
-      [] (HostClosesEditor& t) { t.editor().setDrawerOpen (false); } },
+      [] (HostClosesEditor& t) { t.openDrawerAndDragAKnob(); },
+      [] (HostClosesEditor& t) { t.in->release (t.centreOf (t.drawerKnob().slider)); } },
+    { "DrawerClosedByItsKeyMidDrag",
+      [] (HostClosesEditor& t) { t.openDrawerAndDragAKnob(); },
+      [] (HostClosesEditor& t) { t.in->key (juce::KeyPress ('d')); } },
     { "ListenChipHeldAndReleased",
-      [] (HostClosesEditor& t) { t.bandChip().mouseDown (t.at (t.bandChip(), t.centreOf (t.bandChip()), feeltest::left)); },
-      [] (HostClosesEditor& t)
-      {
-          t.eventMs += 1000; // held: the release turns listening off
-          t.bandChip().mouseUp (t.at (t.bandChip(), t.centreOf (t.bandChip()), 0));
-      } },
-    { "HeldListenChipFlushedByTheAChip",
-      [] (HostClosesEditor& t) { t.bandChip().mouseDown (t.at (t.bandChip(), t.centreOf (t.bandChip()), feeltest::left)); },
-      [] (HostClosesEditor& t) { click (t.editor().getSnapshotAChip()); } },
-    { "BandDragFlushedByLearn",
+      [] (HostClosesEditor& t) { t.in->press (t.centreOf (t.bandChip())); },
+      [] (HostClosesEditor& t) { t.in->release (t.centreOf (t.bandChip())); } },
+    { "HeldListenChipFlushedBySelectingSlotA", // what the A chip does; the pointer is busy holding
+      [] (HostClosesEditor& t) { t.in->press (t.centreOf (t.bandChip())); },
+      [] (HostClosesEditor& t) { t.editor().selectSnapshot (true); } },
+    { "BandDragFlushedByLearnsKey",
       [] (HostClosesEditor& t) { t.dragBand(); },
-      [] (HostClosesEditor& t) { click (t.editor().getLearnChip()); } },
+      [] (HostClosesEditor& t) { t.in->key (juce::KeyPress ('l')); } },
 };
 
 TEST_P (HostClosesEditor, FromInsideTheGesturesEnd)
 {
     ASSERT_TRUE (h.showInWindow());
+    ASSERT_TRUE (wendrel::test::focusWindow (*h.editor));
+    in = std::make_unique<editortest::PeerInput> (*h.editor);
+    in->release ({ 1.0f, 1.0f }); // a case before may have closed its window with the button down
     feeltest::HostRecorder host (*h.processor);
     GetParam().open (*this);
     ASSERT_EQ (0, host.count (feeltest::HostEvent::end)) << host.summary();

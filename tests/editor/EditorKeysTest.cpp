@@ -1,7 +1,9 @@
 // The editor's keys, pressed with the keyboard focus where a user would have it.
 #include "tests/editor/support/EditorShellHarness.h"
-#include "tests/toolkit/GrabFocus.h"
+#include "tests/editor/support/PeerInput.h"
+#include "tests/editor/support/PumpUntil.h"
 #include "tests/support/WindowFocus.h"
+#include "tests/toolkit/GrabFocus.h"
 #include "tests/toolkit/HostRecorder.h"
 
 #include <gtest/gtest.h>
@@ -133,18 +135,6 @@ TEST_F (KeysFixture, NoShortcutWhileTypingInAValueBox)
     h.editor->getKnob (0).endEdits();
 }
 
-// A left click through the window's peer, at a point of one of the editor's views.
-void clickThroughPeer (juce::Component& window, juce::Component& view, juce::Point<float> inView)
-{
-    auto* peer = window.getPeer();
-    const auto p = window.getLocalPoint (&view, inView);
-    const auto now = juce::Time::currentTimeMillis();
-    const juce::ModifierKeys none, leftButton (juce::ModifierKeys::leftButtonModifier);
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, none, 0.0f, 0.0f, now - 2);
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, leftButton, 0.0f, 0.0f, now - 1);
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, none, 0.0f, 0.0f, now);
-}
-
 // Escape hides the band's value boxes but keeps the selection; Return then shows
 // them again before typing starts, so nobody types into a box they cannot see.
 TEST_F (KeysFixture, ReturnAfterEscapeShowsTheBandBoxAgainAndTypesIntoIt)
@@ -155,35 +145,32 @@ TEST_F (KeysFixture, ReturnAfterEscapeShowsTheBandBoxAgainAndTypesIntoIt)
     {
         SCOPED_TRACE (c.id);
         ASSERT_TRUE (wendrel::test::focusWindow (*h.editor));
-        auto* peer = h.editor->getPeer();
+        editortest::PeerInput in (*h.editor);
         auto& analyser = h.editor->getAnalyzer();
         auto& box = analyser.getValueEntry (c.box);
 
-        clickThroughPeer (*h.editor, analyser, { analyser.frequencyToX (c.clickHz), 200.0f });
+        in.click (in.at (analyser, { analyser.frequencyToX (c.clickHz), 200.0f }));
         ASSERT_TRUE (analyser.hasKeyboardFocus (false));
         ASSERT_TRUE (box.isShowing());
         const auto selected = analyser.getSelectedTarget();
 
-        EXPECT_TRUE (peer->handleKeyPress (key (juce::KeyPress::escapeKey)));
+        EXPECT_TRUE (in.key (key (juce::KeyPress::escapeKey)));
         ASSERT_FALSE (box.isShowing());
         EXPECT_EQ (selected, analyser.getSelectedTarget());
 
         feeltest::HostRecorder host (*h.processor);
-        EXPECT_TRUE (peer->handleKeyPress (key (juce::KeyPress::returnKey)));
+        EXPECT_TRUE (in.key (key (juce::KeyPress::returnKey)));
         EXPECT_TRUE (analyser.areValueEntriesShown());
         EXPECT_TRUE (analyser.getValueEntry (0).isShowing());
         EXPECT_TRUE (analyser.getValueEntry (1).isShowing());
         EXPECT_TRUE (box.isEditing());
         EXPECT_TRUE (box.getEditor().hasKeyboardFocus (false));
 
-        for (const auto* t = c.typed; *t != 0; ++t)
-            peer->handleKeyPress (key (*t, 0, (juce::juce_wchar) *t));
+        in.type (c.typed);
         EXPECT_EQ (c.typed, box.getEditor().getText());
-        EXPECT_TRUE (peer->handleKeyPress (key (juce::KeyPress::returnKey)));
-        for (int waited = 0; waited < 2000 && box.isEditing(); waited += 10)
-            editortest::pump (10); // the field reports Return asynchronously
-
-        EXPECT_FALSE (box.isEditing());
+        EXPECT_TRUE (in.key (key (juce::KeyPress::returnKey)));
+        // The field reports Return asynchronously.
+        EXPECT_TRUE (editortest::pumpUntil ([&box] { return ! box.isEditing(); }));
         EXPECT_EQ (c.expected, plain (h, c.id));
         EXPECT_EQ ("b:" + std::string (c.id) + " s:" + c.id + " e:" + c.id, host.summary());
     }

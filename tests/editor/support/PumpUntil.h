@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+namespace editortest
+{
+// Lets JUCE deliver what is pending until a condition holds or the time runs out
+// (window mapping, focus, menus, dialogs, asynchronous updates); true when it held.
+template <typename Condition>
+bool pumpUntil (Condition condition, int timeoutMs = 5000)
+{
+    for (int waited = 0; waited < timeoutMs && ! condition(); waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return condition();
+}
+} // namespace editortest
