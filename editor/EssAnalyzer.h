@@ -79,6 +79,8 @@ public:
     bool closeValueEntries();
     void finishBandEdit();
     void layoutValueEntries();
+    /** Shows or hides both band value boxes together and lays them out. */
+    void showValueEntries (bool shouldShow = true);
 
     // Geometry shared by painting and editing, in component pixels.
     float getPlotWidth() const noexcept;

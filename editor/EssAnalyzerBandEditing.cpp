@@ -157,6 +157,16 @@ void EssAnalyzer::finishBandEdit()
         closeValueEntries();
 }
 
+void EssAnalyzer::showValueEntries (bool shouldShow)
+{
+    valueEntriesShown = shouldShow;
+
+    for (auto& box : valueEntries)
+        box->setVisible (shouldShow);
+
+    layoutValueEntries();
+}
+
 void EssAnalyzer::layoutValueEntries()
 {
     if (valueEntries[0] == nullptr || valueEntries[1] == nullptr)
@@ -229,13 +239,8 @@ void EssAnalyzer::mouseDown (const juce::MouseEvent& e)
     if (self == nullptr)
         return;
 
-    valueEntriesShown = target != -1;
     selectedTarget = target;
-
-    for (auto& box : valueEntries)
-        box->setVisible (valueEntriesShown);
-
-    layoutValueEntries();
+    showValueEntries (target != -1);
 
     if (target == -1)
         return;
@@ -394,11 +399,7 @@ bool EssAnalyzer::keyPressed (const juce::KeyPress& key)
 
         if (self != nullptr)
         {
-            valueEntriesShown = false;
-
-            for (auto& box : valueEntries)
-                box->setVisible (false);
-
+            showValueEntries (false);
             repaint();
         }
 
@@ -410,6 +411,9 @@ bool EssAnalyzer::keyPressed (const juce::KeyPress& key)
 
     if (code == juce::KeyPress::returnKey)
     {
+        // After Escape the boxes are hidden: show them as a click would, or the
+        // user would type blind into a box nobody sees.
+        showValueEntries();
         valueEntries[selectedTarget == static_cast<int> (BandTarget::highEdge) ? 1 : 0]->beginEdit();
         return true;
     }

@@ -3,6 +3,7 @@
 #include "editor/Theme.h"
 #include "processor/ParameterIds.h"
 #include "processor/ParameterLayout.h"
+#include "toolkit/FeelSliderAttachment.h"
 #include "toolkit/GlassPalette.h"
 
 #include <algorithm>
@@ -111,8 +112,9 @@ ExactKnob::ExactKnob (juce::AudioProcessorValueTreeState& tree, const juce::Stri
     addAndMakeVisible (slider);
     addAndMakeVisible (valueEntry);
 
-    attachment = std::make_unique<juce::SliderParameterAttachment> (parameterOf (tree, parameterId), slider,
-                                                                     tree.undoManager);
+    // Ends drags only once JUCE is done with the slider: a host may close the editor there.
+    attachment = std::make_unique<drovel3::ui::FeelSliderAttachment> (parameterOf (tree, parameterId), slider,
+                                                                      tree.undoManager);
 }
 
 ExactKnob::~ExactKnob()

@@ -46,7 +46,7 @@ void PrecisionSlider::mouseUp (const juce::MouseEvent& e)
         return;
 
     dragActive = false;
-    juce::Slider::mouseUp (e);
+    callJuceSlider ([&] { juce::Slider::mouseUp (e); });
 }
 
 void PrecisionSlider::mouseDoubleClick (const juce::MouseEvent& e)
@@ -64,7 +64,7 @@ void PrecisionSlider::mouseDoubleClick (const juce::MouseEvent& e)
         return;
 
     const InternalChange scope (*this);
-    juce::Slider::mouseDoubleClick (e);
+    callJuceSlider ([&] { juce::Slider::mouseDoubleClick (e); });
 }
 
 void PrecisionSlider::endDrag()
@@ -80,7 +80,7 @@ void PrecisionSlider::endDrag()
     if (lastDragEvent.has_value())
     {
         const auto e = *lastDragEvent;
-        juce::Slider::mouseUp (e);
+        callJuceSlider ([&] { juce::Slider::mouseUp (e); }); // may delete this slider
     }
 }
 

@@ -49,6 +49,13 @@ FeelSlider::~FeelSlider()
 {
     stopTimer();
     stepGesture.reset();
+
+    // Deleted inside a call into juce::Slider: the end it held must still go out.
+    if (heldGestureEnd != nullptr)
+    {
+        auto sendEnd = std::move (heldGestureEnd);
+        sendEnd();
+    }
 }
 
 std::uint32_t FeelSlider::now() const
@@ -59,6 +66,36 @@ std::uint32_t FeelSlider::now() const
 void FeelSlider::setClock (std::function<std::uint32_t()> newClock)
 {
     clock = std::move (newClock);
+}
+
+void FeelSlider::endGestureWhenSafe (std::function<void()> sendEnd)
+{
+    if (juceCallDepth > 0)
+    {
+        jassert (heldGestureEnd == nullptr); // one drag at a time
+        heldGestureEnd = std::move (sendEnd);
+        return;
+    }
+
+    sendEnd();
+}
+
+bool FeelSlider::callJuceSlider (const std::function<void()>& call)
+{
+    juce::Component::SafePointer<FeelSlider> self (this);
+    ++juceCallDepth;
+    call();
+
+    if (self == nullptr)
+        return false;
+
+    if (--juceCallDepth > 0 || heldGestureEnd == nullptr)
+        return true;
+
+    auto sendEnd = std::move (heldGestureEnd);
+    heldGestureEnd = nullptr;
+    sendEnd(); // may delete this slider
+    return self != nullptr;
 }
 
 void FeelSlider::setFeel (FeelSpec newFeel)
@@ -116,13 +153,13 @@ void FeelSlider::mouseDown (const juce::MouseEvent& e)
     {
         endStepGesture();
 
-        if (self != nullptr)
-            juce::Slider::mouseDown (e);
+        if (self != nullptr && closeJuceDrag (e))
+            callJuceSlider ([&] { juce::Slider::mouseDown (e); });
 
         return;
     }
 
-    if (! notifyInteraction (true))
+    if (! notifyInteraction (true) || ! closeJuceDrag (e))
         return;
 
     const InternalChange scope (*this);
@@ -139,7 +176,16 @@ void FeelSlider::mouseDown (const juce::MouseEvent& e)
 
     lastMousePosition = virtualPosition = e.position;
     fineDrag = isFineDrag (e.mods, feelModifiers());
-    juce::Slider::mouseDown (e);
+    callJuceSlider ([&] { juce::Slider::mouseDown (e); });
+}
+
+bool FeelSlider::closeJuceDrag (const juce::MouseEvent& e)
+{
+    // Its end must reach the host before anything new begins.
+    if (getThumbBeingDragged() < 0)
+        return true;
+
+    return callJuceSlider ([&] { juce::Slider::mouseUp (e.withNewPosition (virtualPosition)); });
 }
 
 void FeelSlider::mouseDrag (const juce::MouseEvent& e)
@@ -155,10 +201,7 @@ void FeelSlider::mouseDrag (const juce::MouseEvent& e)
 
 void FeelSlider::mouseUp (const juce::MouseEvent& e)
 {
-    juce::Component::SafePointer<FeelSlider> self (this);
-    juce::Slider::mouseUp (e.withNewPosition (virtualPosition));
-
-    if (self != nullptr)
+    if (callJuceSlider ([&] { juce::Slider::mouseUp (e.withNewPosition (virtualPosition)); }))
         fineDrag = false;
 }
 
@@ -172,24 +215,18 @@ void FeelSlider::mouseDoubleClick (const juce::MouseEvent& e)
         if (! notifyInteraction (true))
             return;
 
-        juce::Component::SafePointer<FeelSlider> self (this);
-
         // The second press already opened a drag; close it first, or the host
         // would see the return value's gesture nested inside it.
-        if (getThumbBeingDragged() >= 0)
-            juce::Slider::mouseUp (e.withNewPosition (virtualPosition));
+        if (! closeJuceDrag (e))
+            return;
 
-        if (self != nullptr)
-        {
-            const InternalChange scope (*this);
-            juce::Slider::mouseDoubleClick (e);
-        }
-
+        const InternalChange scope (*this);
+        callJuceSlider ([&] { juce::Slider::mouseDoubleClick (e); });
         return;
     }
 
     if (isEnabled())
-        juce::Slider::mouseDoubleClick (e);
+        callJuceSlider ([&] { juce::Slider::mouseDoubleClick (e); });
 }
 
 void FeelSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& details)
@@ -325,6 +362,9 @@ void FeelSlider::timerCallback()
 
 void FeelSlider::startedDragging()
 {
+    // A begin inside the call that holds an end would reach the host first.
+    jassert (heldGestureEnd == nullptr);
+
     if (internalChange)
         return;
 

@@ -14,9 +14,12 @@ namespace drovel3::ui
     (no jump when the fine key changes mid-drag), a reset-click, wheel and arrow
     steps grouped into one drag notification per burst, and drag snapping.
 
-    It never talks to a parameter itself: a SliderParameterAttachment turns its drag
-    notifications into host gestures, so every change it makes on its own sits
-    inside one. Message thread only. */
+    It never talks to a parameter itself: an attachment (FeelSliderAttachment) turns
+    its drag notifications into host gestures, so every change it makes on its own
+    sits inside one. A drag end raised inside JUCE's own mouse handling reaches the
+    host only once that handling has returned: JUCE goes on using the slider after
+    its notification, and a host may delete the slider from the gesture's end.
+    Message thread only. */
 class FeelSlider : public juce::Slider,
                    public juce::Timer
 {
@@ -50,6 +53,10 @@ public:
     /** Runs onInteraction; true when the slider still exists and is enabled. */
     bool notifyInteraction (bool endStepGestureFirst);
 
+    /** Runs `sendEnd` (the end of a host gesture) now, or, while JUCE's mouse
+        handling is running on this slider, right after that handling returns. */
+    void endGestureWhenSafe (std::function<void()> sendEnd);
+
     /** Replaces the millisecond clock of the step gesture's quiet time. */
     void setClock (std::function<std::uint32_t()> clock);
 
@@ -73,6 +80,15 @@ protected:
 
     bool isInInteraction() const noexcept { return inInteraction; }
 
+    /** Runs a call into juce::Slider's mouse handling, holding back a gesture end it
+        raises until it has returned, then sends that end. False when the slider no
+        longer exists afterwards: the caller must not touch it then. */
+    bool callJuceSlider (const std::function<void()>& call);
+
+    /** Ends a drag of juce::Slider's own whose release never came (the second press
+        of a double-click opens one). False when the slider no longer exists. */
+    bool closeJuceDrag (const juce::MouseEvent&);
+
 private:
     class DragScope;
 
@@ -91,6 +107,8 @@ private:
     int stepIdleMs = 400;
     std::int64_t lastWheelEventTime = 0;
     std::function<std::uint32_t()> clock; // empty: juce::Time::getMillisecondCounter
+    int juceCallDepth = 0;                 // calls into juce::Slider under way
+    std::function<void()> heldGestureEnd;  // a gesture end waiting for them to return
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FeelSlider)
 };

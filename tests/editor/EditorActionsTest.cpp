@@ -2,6 +2,9 @@
 // parameters.
 #include "processor/ParameterIds.h"
 #include "tests/editor/support/EditorShellHarness.h"
+#include "tests/editor/support/PeerInput.h"
+#include "tests/editor/support/PumpUntil.h"
+#include "tests/support/WindowFocus.h"
 #include "tests/toolkit/GrabFocus.h"
 #include "tests/toolkit/HostRecorder.h"
 #include "tests/toolkit/MouseEvents.h"
@@ -181,11 +184,9 @@ TEST (EditorActions, DrawerChipOpensAndClosesAndLightsWithTheDrawer)
     EXPECT_FALSE (e.getDrawerChip().getToggleState());
 }
 
-// Disabled: ending a slider drag runs JUCE's Slider mouseUp, which ends the host
-// gesture and then goes on touching the slider; when the host deletes the editor
-// from that gesture end, AddressSanitizer reports a use after free inside
-// PrecisionSlider::endDrag. Enable again once endDrag survives its own deletion.
-TEST (EditorActions, DISABLED_FlushStopsWhenTheHostClosesTheEditorMidway)
+// Ending a knob drag runs JUCE's Slider mouseUp, which goes on using the slider
+// after the drag's end: the end must reach the host only once JUCE is done.
+TEST (EditorActions, FlushStopsWhenTheHostClosesTheEditorMidway)
 {
     EditorShellHarness h;
     ASSERT_TRUE (h.showInWindow());
@@ -202,4 +203,148 @@ TEST (EditorActions, DISABLED_FlushStopsWhenTheHostClosesTheEditorMidway)
     EXPECT_FALSE (editor->flushPendingEdits());
     EXPECT_EQ (nullptr, h.editor);
 }
+
+// A host may close the editor from inside the end of any gesture the editor
+// opened: nothing may touch the editor, its widgets or JUCE's widget code after
+// that end. Each case opens a gesture the way a user does, through the window,
+// then ends it the way that path ends; the host deletes the editor at the first
+// end it sees.
+struct HostClosesEditor;
+
+struct GestureEndCase
+{
+    const char* name;
+    void (*open) (HostClosesEditor&);
+    void (*end) (HostClosesEditor&);
+};
+
+struct HostClosesEditor : public ::testing::TestWithParam<GestureEndCase>
+{
+    EditorShellHarness h;
+    std::unique_ptr<editortest::PeerInput> in;
+
+    Editor& editor() { return *h.editor; }
+    wendrel::ui::EssAnalyzer& analyser() { return h.editor->getAnalyzer(); }
+    juce::Point<float> centreOf (juce::Component& c) { return in->centreOf (c); }
+    juce::Point<float> bandBody() { return in->at (analyser(), { analyser().frequencyToX (7000.0), 200.0f }); }
+    wendrel::ui::ListenSegmentButton& bandChip() { return editor().getListenChips().getChip (0); }
+    // The drawer's first knob: closing the drawer ends the others' edits after it.
+    wendrel::ui::ExactKnob& drawerKnob() { return editor().getDrawerPanel().offsetKnob; }
+
+    void drag (juce::Point<float> from)
+    {
+        in->press (from);
+        in->dragTo (from.translated (0.0f, -10.0f));
+        in->dragTo (from.translated (0.0f, -25.0f));
+    }
+
+    void dragBand()
+    {
+        in->press (bandBody());
+        in->dragTo (bandBody().translated (25.0f, 0.0f));
+    }
+
+    void openDrawerAndDragAKnob()
+    {
+        in->click (centreOf (editor().getDrawerChip()));
+        drag (centreOf (drawerKnob().slider));
+    }
+
+    void typeInto (drovel3::ui::ParameterValueEntry& box, const char* text)
+    {
+        in->click (centreOf (box));
+        ASSERT_TRUE (box.getEditor().hasKeyboardFocus (false));
+        in->type (text);
+    }
+
+    // Idle timers run on the real clock, and typed fields report Return later.
+    void waitForTheEditorToGo()
+    {
+        editortest::pumpUntil ([this] { return h.editor == nullptr; }, 3000);
+    }
+};
+
+const GestureEndCase gestureEnds[] = {
+    { "KnobDragReleased",
+      [] (HostClosesEditor& t) { t.drag (t.centreOf (t.editor().getKnob (0).slider)); },
+      [] (HostClosesEditor& t) { t.in->release (t.centreOf (t.editor().getKnob (0).slider)); } },
+    { "KnobDragEndedWhenTheWindowLosesFocus",
+      [] (HostClosesEditor& t) { t.drag (t.centreOf (t.editor().getKnob (1).slider)); },
+      [] (HostClosesEditor& t) { t.editor().getPeer()->handleFocusLoss(); } },
+    { "KnobWheelBurstGoneQuiet",
+      [] (HostClosesEditor& t) { t.in->wheel (t.centreOf (t.editor().getKnob (2).slider), 0.42f); },
+      [] (HostClosesEditor& t) { t.waitForTheEditorToGo(); } },
+    { "KnobWheelBurstEndedByAPressOnTheKnob",
+      [] (HostClosesEditor& t) { t.in->wheel (t.centreOf (t.editor().getKnob (3).slider), 0.42f); },
+      [] (HostClosesEditor& t) { t.in->press (t.centreOf (t.editor().getKnob (3).slider)); } },
+    { "KnobValueBoxTypedAndReturn",
+      [] (HostClosesEditor& t) { t.typeInto (t.editor().getKnob (0).valueEntry, "75"); },
+      [] (HostClosesEditor& t)
+      {
+          t.in->key (juce::KeyPress (juce::KeyPress::returnKey));
+          t.waitForTheEditorToGo();
+      } },
+    { "KnobValueBoxWheelBurstLeftByThePointer",
+      [] (HostClosesEditor& t) { t.in->wheel (t.centreOf (t.editor().getKnob (1).valueEntry), 0.42f); },
+      [] (HostClosesEditor& t) { t.in->release (t.centreOf (t.editor().getKnob (1).slider)); } }, // a move, no button
+    { "BandDragReleased",
+      [] (HostClosesEditor& t) { t.dragBand(); },
+      [] (HostClosesEditor& t) { t.in->release (t.bandBody()); } },
+    { "BandWheelBurstGoneQuiet",
+      [] (HostClosesEditor& t) { t.in->wheel (t.bandBody(), 0.42f); },
+      [] (HostClosesEditor& t) { t.waitForTheEditorToGo(); } },
+    { "BandValueBoxTypedAndReturn",
+      [] (HostClosesEditor& t)
+      {
+          t.in->click (t.bandBody());
+          t.typeInto (t.analyser().getValueEntry (0), "6000");
+      },
+      [] (HostClosesEditor& t)
+      {
+          t.in->key (juce::KeyPress (juce::KeyPress::returnKey));
+          t.waitForTheEditorToGo();
+      } },
+    { "DrawerKnobDragReleased",
+      [] (HostClosesEditor& t) { t.openDrawerAndDragAKnob(); },
+      [] (HostClosesEditor& t) { t.in->release (t.centreOf (t.drawerKnob().slider)); } },
+    { "DrawerClosedByItsKeyMidDrag",
+      [] (HostClosesEditor& t) { t.openDrawerAndDragAKnob(); },
+      [] (HostClosesEditor& t) { t.in->key (juce::KeyPress ('d')); } },
+    { "ListenChipHeldAndReleased",
+      [] (HostClosesEditor& t) { t.in->press (t.centreOf (t.bandChip())); },
+      [] (HostClosesEditor& t) { t.in->release (t.centreOf (t.bandChip())); } },
+    { "HeldListenChipFlushedBySelectingSlotA", // what the A chip does; the pointer is busy holding
+      [] (HostClosesEditor& t) { t.in->press (t.centreOf (t.bandChip())); },
+      [] (HostClosesEditor& t) { t.editor().selectSnapshot (true); } },
+    { "BandDragFlushedByLearnsKey",
+      [] (HostClosesEditor& t) { t.dragBand(); },
+      [] (HostClosesEditor& t) { t.in->key (juce::KeyPress ('l')); } },
+};
+
+TEST_P (HostClosesEditor, FromInsideTheGesturesEnd)
+{
+    ASSERT_TRUE (h.showInWindow());
+    ASSERT_TRUE (wendrel::test::focusWindow (*h.editor));
+    in = std::make_unique<editortest::PeerInput> (*h.editor);
+    in->release ({ 1.0f, 1.0f }); // a case before may have closed its window with the button down
+    feeltest::HostRecorder host (*h.processor);
+    GetParam().open (*this);
+    ASSERT_EQ (0, host.count (feeltest::HostEvent::end)) << host.summary();
+
+    host.onEvent = [this] (const feeltest::HostEvent& ev)
+    {
+        if (ev.kind == feeltest::HostEvent::end && h.editor != nullptr)
+            h.editor.reset();
+    };
+    GetParam().end (*this);
+    editortest::pump (30); // anything the editor left posted must find it gone
+    host.onEvent = nullptr;
+
+    EXPECT_EQ (nullptr, h.editor);
+    EXPECT_GT (host.count (feeltest::HostEvent::end), 0);
+    EXPECT_TRUE (host.wellFormed()) << host.summary();
+}
+
+INSTANTIATE_TEST_SUITE_P (EditorActions, HostClosesEditor, ::testing::ValuesIn (gestureEnds),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 } // namespace

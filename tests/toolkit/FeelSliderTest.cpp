@@ -1,6 +1,7 @@
 #include "HostRecorder.h"
 #include "MouseEvents.h"
 #include "toolkit/FeelSlider.h"
+#include "toolkit/FeelSliderAttachment.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ struct Slider : public ::testing::Test
     std::uint32_t clockMs = 5000;
     std::unique_ptr<FeelSlider> slider = makeSlider();
     std::unique_ptr<juce::SliderParameterAttachment> attachment =
-        std::make_unique<juce::SliderParameterAttachment> (amount, *slider);
+        std::make_unique<drovel3::ui::FeelSliderAttachment> (amount, *slider);
 
     Slider()
     {
@@ -321,7 +322,7 @@ TEST_F (Slider, InteractionHookRunsFirstAndMayDeleteTheSlider)
     {
         attachment.reset(); // it refers to the slider being replaced
         slider = makeSlider();
-        attachment = std::make_unique<juce::SliderParameterAttachment> (amount, *slider);
+        attachment = std::make_unique<drovel3::ui::FeelSliderAttachment> (amount, *slider);
         slider->onInteraction = deleting;
         host.clear();
         auto* raw = slider.get();
@@ -337,6 +338,50 @@ TEST_F (Slider, InteractionHookRunsFirstAndMayDeleteTheSlider)
         EXPECT_TRUE (host.events.empty()) << input << " " << host.summary();
     }
 }
+
+// A host may delete the slider (with its whole editor) from a drag's end. JUCE's
+// own mouse handling goes on using the slider after it notifies the end, so the
+// end reaches the host only once that handling has returned.
+struct DragEnd
+{
+    const char* name;
+    void (*end) (FeelSlider&);
+};
+
+const DragEnd dragEnds[] = {
+    { "Release", [] (FeelSlider& s) { s.mouseUp (mouseAt (s, { 60, 50 }, 0)); } },
+    { "DoubleClickOverTheDragItsSecondPressOpened",
+      [] (FeelSlider& s) { s.mouseDoubleClick (mouseAt (s, { 60, 50 }, left, 1000, 2)); } },
+    { "PressWhoseReleaseNeverCame", [] (FeelSlider& s) { s.mouseDown (mouseAt (s, { 60, 50 }, left)); } },
+};
+
+struct HostDeletesSliderAtDragEnd : public Slider, public ::testing::WithParamInterface<DragEnd>
+{
+};
+
+TEST_P (HostDeletesSliderAtDragEnd, AndNothingTouchesItAfterwards)
+{
+    slider->mouseDown (mouseAt (*slider, { 50, 50 }, left));
+    slider->mouseDrag (mouseAt (*slider, { 60, 50 }, left));
+    ASSERT_EQ (host.summary(), "b:amount s:amount");
+
+    host.onEvent = [this] (const HostEvent& e)
+    {
+        if (e.kind == HostEvent::end)
+        {
+            attachment.reset();
+            slider.reset();
+        }
+    };
+    GetParam().end (*slider);
+    host.onEvent = nullptr;
+
+    EXPECT_EQ (slider, nullptr);
+    EXPECT_EQ (host.summary(), "b:amount s:amount e:amount");
+}
+
+INSTANTIATE_TEST_SUITE_P (Slider, HostDeletesSliderAtDragEnd, ::testing::ValuesIn (dragEnds),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST_F (Slider, HookCanVetoByDisablingTheSlider)
 {
