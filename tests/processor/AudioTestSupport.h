@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace wendrel::test
@@ -121,5 +123,35 @@ inline bool allFinite (const std::vector<std::vector<float>>& channels)
             if (! std::isfinite (x))
                 return false;
     return true;
+}
+// One processing mode: style, latency mode and stereo mode as their choice indices.
+struct Mode
+{
+    int style, latency, stereo;
+};
+
+// Every mode, style outermost, then latency mode, then stereo mode.
+inline std::vector<Mode> allModes()
+{
+    std::vector<Mode> modes;
+    for (int style = 0; style < 3; ++style)
+        for (int latency = 0; latency < 2; ++latency)
+            for (int stereo = 0; stereo < 3; ++stereo)
+                modes.push_back ({ style, latency, stereo });
+    return modes;
+}
+
+inline void PrintTo (const Mode& m, std::ostream* os)
+{
+    *os << "style " << m.style << ", latency mode " << m.latency << ", stereo mode " << m.stereo;
+}
+
+// A name made of letters only, fit for a parameterised test's name.
+inline std::string modeName (const Mode& m)
+{
+    const char* styles[] = { "Smooth", "Split", "Surgical" };
+    const char* latencies[] = { "Precise", "Live" };
+    const char* stereos[] = { "Stereo", "MidFocus", "Sides" };
+    return std::string (latencies[m.latency]) + styles[m.style] + stereos[m.stereo];
 }
 } // namespace wendrel::test

@@ -14,33 +14,9 @@ constexpr double rate = 44100.0;
 constexpr int length = 44100; // two esses, a click and the vowels around them
 constexpr int referenceBlock = 512;
 
-struct Mode
+std::string testName (const testing::TestParamInfo<Mode>& info)
 {
-    int style, latency, stereo;
-};
-
-void PrintTo (const Mode& m, std::ostream* os)
-{
-    *os << "style " << m.style << ", latency mode " << m.latency << ", stereo mode " << m.stereo;
-}
-
-std::string modeName (const testing::TestParamInfo<Mode>& info)
-{
-    const char* styles[] = { "Smooth", "Split", "Surgical" };
-    const char* latencies[] = { "Precise", "Live" };
-    const char* stereos[] = { "Stereo", "MidFocus", "Sides" };
-    const auto& m = info.param;
-    return std::string (latencies[m.latency]) + styles[m.style] + stereos[m.stereo];
-}
-
-std::vector<Mode> allModes()
-{
-    std::vector<Mode> modes;
-    for (int latency = 0; latency < 2; ++latency)
-        for (int style = 0; style < 3; ++style)
-            for (int stereo = 0; stereo < 3; ++stereo)
-                modes.push_back ({ style, latency, stereo });
-    return modes;
+    return modeName (info.param);
 }
 
 // Block sizes that vary from one block to the next, empty blocks included.
@@ -173,5 +149,5 @@ TEST_P (BlockSizes, ABandMovedInsideACellTakesEffectAtTheCellsEnd)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (EveryMode, BlockSizes, testing::ValuesIn (allModes()), modeName);
+INSTANTIATE_TEST_SUITE_P (EveryMode, BlockSizes, testing::ValuesIn (allModes()), testName);
 } // namespace

@@ -17,28 +17,8 @@ constexpr int block = 512;
 constexpr int length = 30870; // 0.7 s: two vowels and two esses
 constexpr int channels = 2;
 
-struct Combination { int style, latency, stereo; };
-
-std::vector<Combination> combinations()
-{
-    std::vector<Combination> all;
-    for (int style = 0; style < 3; ++style)
-        for (int latency = 0; latency < 2; ++latency)
-            for (int stereo = 0; stereo < 3; ++stereo)
-                all.push_back ({ style, latency, stereo });
-    return all;
-}
-
-std::string nameOf (const Combination& c)
-{
-    const char* styles[] = { "Smooth", "Split", "Surgical" };
-    const char* latencies[] = { "Precise", "Live" };
-    const char* stereos[] = { "Stereo", "Mid Focus", "Sides" };
-    return std::string (styles[c.style]) + "/" + latencies[c.latency] + "/" + stereos[c.stereo];
-}
-
 // Left and right of the output, one after the other.
-std::vector<float> render (const Combination& c)
+std::vector<float> render (const Mode& c)
 {
     Runner runner;
     auto& tree = runner.processor.apvts;
@@ -74,9 +54,9 @@ TEST (OutputReference, EveryModeSoundsAsBefore)
 {
     juce::MemoryBlock data;
     ASSERT_TRUE (referenceFile().loadFileAsData (data)) << referenceFile().getFullPathName();
-    const auto all = combinations();
-    const auto perCombination = (size_t) (channels * length);
-    ASSERT_EQ (data.getSize(), all.size() * perCombination * sizeof (float));
+    const auto all = allModes();
+    const auto perMode = (size_t) (channels * length);
+    ASSERT_EQ (data.getSize(), all.size() * perMode * sizeof (float));
     const auto* reference = static_cast<const float*> (data.getData());
 
     // Reordered arithmetic (another FFT algorithm) moves a sample by a unit or two in
@@ -85,7 +65,7 @@ TEST (OutputReference, EveryModeSoundsAsBefore)
     for (size_t i = 0; i < all.size(); ++i)
     {
         const auto out = render (all[i]);
-        const auto* expected = reference + i * perCombination;
+        const auto* expected = reference + i * perMode;
         float worst = 0.0f;
         size_t worstAt = 0;
         for (size_t n = 0; n < out.size(); ++n)
@@ -97,14 +77,14 @@ TEST (OutputReference, EveryModeSoundsAsBefore)
                 worstAt = n;
             }
         }
-        EXPECT_LE (worst, tolerance) << nameOf (all[i]) << " differs most at sample " << worstAt;
+        EXPECT_LE (worst, tolerance) << modeName (all[i]) << " differs most at sample " << worstAt;
     }
 }
 
 TEST (OutputReference, DISABLED_Regenerate)
 {
     juce::MemoryOutputStream stream;
-    for (const auto& c : combinations())
+    for (const auto& c : allModes())
     {
         const auto out = render (c);
         stream.write (out.data(), out.size() * sizeof (float));
