@@ -3,7 +3,7 @@
 // arrow keys while a value box is open, and modifier clicks on the value boxes.
 #include "tests/editor/support/AnalyzerTestSupport.h"
 #include "tests/editor/support/EditorShellHarness.h"
-#include "tests/editor/support/PeerInput.h"
+#include "tests/support/PeerInput.h"
 #include "tests/support/WindowFocus.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ struct OtherWindow : public juce::Component
 struct FocusThief
 {
     const char* name;
-    std::function<bool (editortest::EditorShellHarness&, editortest::PeerInput&)> steal;
+    std::function<bool (editortest::EditorShellHarness&, wendrel::test::PeerInput&)> steal;
 };
 
 TEST (BandEditingEdges, ADragEndsItsGesturesWhenTheAnalyserLosesTheFocus)
@@ -48,13 +48,13 @@ TEST (BandEditingEdges, ADragEndsItsGesturesWhenTheAnalyserLosesTheFocus)
     std::unique_ptr<OtherWindow> other;
     const FocusThief thieves[] = {
         { "Tab moves the focus to the next control",
-          [] (editortest::EditorShellHarness&, editortest::PeerInput& in)
+          [] (editortest::EditorShellHarness&, wendrel::test::PeerInput& in)
           {
               in.key (juce::KeyPress (juce::KeyPress::tabKey));
               return true;
           } },
         { "another window takes the focus",
-          [&other] (editortest::EditorShellHarness&, editortest::PeerInput&)
+          [&other] (editortest::EditorShellHarness&, wendrel::test::PeerInput&)
           {
               other = std::make_unique<OtherWindow>();
               return wendrel::test::focusWindow (*other);
@@ -69,7 +69,7 @@ TEST (BandEditingEdges, ADragEndsItsGesturesWhenTheAnalyserLosesTheFocus)
         ASSERT_TRUE (wendrel::test::focusWindow (*h.editor));
         auto& analyser = h.editor->getAnalyzer();
         HostRecorder host (*h.processor);
-        editortest::PeerInput in (*h.editor);
+        wendrel::test::PeerInput in (*h.editor);
 
         const auto body = in.at (analyser, { analyser.frequencyToX (7000.0), midY });
         in.press (body);

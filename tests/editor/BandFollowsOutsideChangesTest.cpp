@@ -1,7 +1,7 @@
 // The band pane and its handles on screen follow band changes made outside the
 // analyser while the transport is stopped, when no display frame repaints it.
 #include "tests/editor/support/EditorShellHarness.h"
-#include "tests/editor/support/PumpUntil.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/toolkit/HostRecorder.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 namespace
 {
 using editortest::EditorShellHarness;
-using editortest::pumpUntil;
+using wendrel::test::pumpUntil;
 
 // Stands in for the analyser's on-screen image and counts the repaints it is asked for.
 struct RepaintCounter : public juce::CachedComponentImage

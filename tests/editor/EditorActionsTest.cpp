@@ -2,8 +2,8 @@
 // parameters.
 #include "processor/ParameterIds.h"
 #include "tests/editor/support/EditorShellHarness.h"
-#include "tests/editor/support/PeerInput.h"
-#include "tests/editor/support/PumpUntil.h"
+#include "tests/support/PeerInput.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/WindowFocus.h"
 #include "tests/toolkit/GrabFocus.h"
 #include "tests/toolkit/HostRecorder.h"
@@ -221,7 +221,7 @@ struct GestureEndCase
 struct HostClosesEditor : public ::testing::TestWithParam<GestureEndCase>
 {
     EditorShellHarness h;
-    std::unique_ptr<editortest::PeerInput> in;
+    std::unique_ptr<wendrel::test::PeerInput> in;
 
     Editor& editor() { return *h.editor; }
     wendrel::ui::EssAnalyzer& analyser() { return h.editor->getAnalyzer(); }
@@ -260,7 +260,7 @@ struct HostClosesEditor : public ::testing::TestWithParam<GestureEndCase>
     // Idle timers run on the real clock, and typed fields report Return later.
     void waitForTheEditorToGo()
     {
-        editortest::pumpUntil ([this] { return h.editor == nullptr; }, 3000);
+        wendrel::test::pumpUntil ([this] { return h.editor == nullptr; }, 3000);
     }
 };
 
@@ -325,7 +325,7 @@ TEST_P (HostClosesEditor, FromInsideTheGesturesEnd)
 {
     ASSERT_TRUE (h.showInWindow());
     ASSERT_TRUE (wendrel::test::focusWindow (*h.editor));
-    in = std::make_unique<editortest::PeerInput> (*h.editor);
+    in = std::make_unique<wendrel::test::PeerInput> (*h.editor);
     in->release ({ 1.0f, 1.0f }); // a case before may have closed its window with the button down
     feeltest::HostRecorder host (*h.processor);
     GetParam().open (*this);

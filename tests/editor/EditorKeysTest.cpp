@@ -1,7 +1,7 @@
 // The editor's keys, pressed with the keyboard focus where a user would have it.
 #include "tests/editor/support/EditorShellHarness.h"
-#include "tests/editor/support/PeerInput.h"
-#include "tests/editor/support/PumpUntil.h"
+#include "tests/support/PeerInput.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/WindowFocus.h"
 #include "tests/toolkit/GrabFocus.h"
 #include "tests/toolkit/HostRecorder.h"
@@ -145,7 +145,7 @@ TEST_F (KeysFixture, ReturnAfterEscapeShowsTheBandBoxAgainAndTypesIntoIt)
     {
         SCOPED_TRACE (c.id);
         ASSERT_TRUE (wendrel::test::focusWindow (*h.editor));
-        editortest::PeerInput in (*h.editor);
+        wendrel::test::PeerInput in (*h.editor);
         auto& analyser = h.editor->getAnalyzer();
         auto& box = analyser.getValueEntry (c.box);
 
@@ -170,7 +170,7 @@ TEST_F (KeysFixture, ReturnAfterEscapeShowsTheBandBoxAgainAndTypesIntoIt)
         EXPECT_EQ (c.typed, box.getEditor().getText());
         EXPECT_TRUE (in.key (key (juce::KeyPress::returnKey)));
         // The field reports Return asynchronously.
-        EXPECT_TRUE (editortest::pumpUntil ([&box] { return ! box.isEditing(); }));
+        EXPECT_TRUE (wendrel::test::pumpUntil ([&box] { return ! box.isEditing(); }));
         EXPECT_EQ (c.expected, plain (h, c.id));
         EXPECT_EQ ("b:" + std::string (c.id) + " s:" + c.id + " e:" + c.id, host.summary());
     }

@@ -2,7 +2,7 @@
 // first: every kind of edit a user can leave open in a real window ends there,
 // each as its own host gesture, and typed text is dropped.
 #include "tests/editor/support/EditorShellHarness.h"
-#include "tests/editor/support/PeerInput.h"
+#include "tests/support/PeerInput.h"
 #include "tests/support/WindowFocus.h"
 #include "tests/toolkit/HostRecorder.h"
 
@@ -13,7 +13,7 @@
 namespace
 {
 using editortest::EditorShellHarness;
-using editortest::PeerInput;
+using wendrel::test::PeerInput;
 using Editor = wendrel::ui::WendrelAudioProcessorEditor;
 
 float plain (EditorShellHarness& h, const char* id) { return feeltest::plainOf (*h.processor->apvts.getParameter (id)); }

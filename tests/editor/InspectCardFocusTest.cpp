@@ -1,7 +1,7 @@
 // The inspect card comes to the front of the editor on screen without taking the
 // keyboard focus from the control that holds it.
 #include "tests/editor/support/EditorShellHarness.h"
-#include "tests/editor/support/PeerInput.h"
+#include "tests/support/PeerInput.h"
 #include "tests/support/WindowFocus.h"
 #include "tests/toolkit/GrabFocus.h"
 
@@ -18,7 +18,7 @@ struct Holder
 {
     const char* name;
     std::function<juce::Component& (Editor&)> component;
-    std::function<void (Editor&, editortest::PeerInput&)> focus;
+    std::function<void (Editor&, wendrel::test::PeerInput&)> focus;
 };
 
 TEST (InspectCardFocus, ComingToTheFrontLeavesTheKeyboardFocusWhereItWas)
@@ -34,18 +34,18 @@ TEST (InspectCardFocus, ComingToTheFrontLeavesTheKeyboardFocusWhereItWas)
     ASSERT_TRUE (h.processor->engine.feed.readEvent (epoch, count - 1, event));
 
     auto& e = *h.editor;
-    editortest::PeerInput in (e);
+    wendrel::test::PeerInput in (e);
     const Holder holders[] = {
         { "the analyser, clicked on the band", [] (Editor& ed) -> juce::Component& { return ed.getAnalyzer(); },
-          [] (Editor& ed, editortest::PeerInput& input)
+          [] (Editor& ed, wendrel::test::PeerInput& input)
           {
               auto& a = ed.getAnalyzer();
               input.click (input.at (a, { a.frequencyToX (7000.0), 200.0f }));
           } },
         { "the AMOUNT knob", [] (Editor& ed) -> juce::Component& { return ed.getKnob (0).slider; },
-          [] (Editor& ed, editortest::PeerInput&) { drovel3::glass::test::grabFocus (ed.getKnob (0).slider); } },
+          [] (Editor& ed, wendrel::test::PeerInput&) { drovel3::glass::test::grabFocus (ed.getKnob (0).slider); } },
         { "the LEARN chip", [] (Editor& ed) -> juce::Component& { return ed.getLearnChip(); },
-          [] (Editor& ed, editortest::PeerInput&) { drovel3::glass::test::grabFocus (ed.getLearnChip()); } },
+          [] (Editor& ed, wendrel::test::PeerInput&) { drovel3::glass::test::grabFocus (ed.getLearnChip()); } },
     };
 
     auto& card = e.getInspectCard();

@@ -3,7 +3,7 @@
 // drag snap.
 #include "support/KnobTable.h"
 #include "tests/editor/support/EditorShellHarness.h"
-#include "tests/editor/support/PeerInput.h"
+#include "tests/support/PeerInput.h"
 #include "tests/support/WindowFocus.h"
 #include "tests/toolkit/GrabFocus.h"
 #include "tests/toolkit/HostRecorder.h"
@@ -52,7 +52,7 @@ TEST (MainKnobFeel, TheFourMainKnobsFollowTheKnobTable)
     EditorShellHarness h;
     ASSERT_TRUE (h.showInWindow());
     ASSERT_TRUE (wendrel::test::focusWindow (*h.editor));
-    editortest::PeerInput in (*h.editor);
+    wendrel::test::PeerInput in (*h.editor);
 
     std::set<std::string> mainLabels, seen;
     for (const auto& k : widgettest::knobTable)

@@ -1,8 +1,8 @@
 // The OPTIONS chip's menu, opened and used with the pointer and the keyboard in a
 // real window.
 #include "tests/editor/support/EditorShellHarness.h"
-#include "tests/editor/support/PeerInput.h"
-#include "tests/editor/support/PumpUntil.h"
+#include "tests/support/PeerInput.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/WindowFocus.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 namespace
 {
 using editortest::EditorShellHarness;
-using editortest::pumpUntil;
+using wendrel::test::pumpUntil;
 
 TEST (OptionsMenu, KeyboardShortcutsItemOpensTheSheet)
 {
@@ -19,7 +19,7 @@ TEST (OptionsMenu, KeyboardShortcutsItemOpensTheSheet)
     ASSERT_TRUE (wendrel::test::focusWindow (*h.editor));
     auto& e = *h.editor;
     const bool tooltipsBefore = e.getTooltipHost().areTooltipsEnabled();
-    editortest::PeerInput in (e);
+    wendrel::test::PeerInput in (e);
 
     in.click (in.centreOf (e.getOptionsChip()));
     ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; })) << "no menu";

@@ -1,7 +1,7 @@
 // What the preset chip shows after a user preset is deleted through the preset
 // menu and its confirmation, answered with the keyboard in real windows.
 #include "tests/editor/support/EditorShellHarness.h"
-#include "tests/editor/support/PumpUntil.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/presets/ScopedEnv.h"
 #include "tests/support/WindowFocus.h"
 
@@ -10,7 +10,7 @@
 namespace
 {
 using editortest::EditorShellHarness;
-using editortest::pumpUntil;
+using wendrel::test::pumpUntil;
 
 // The ID of an item under a sub-menu of the preset menu, or 0.
 int itemUnder (const juce::PopupMenu& menu, const juce::String& subMenu, const juce::String& item)

@@ -6,6 +6,7 @@
 #include "presets/PresetFormat.h"
 #include "presets/UserPresetMenu.h"
 #include "processor/WendrelAudioProcessor.h"
+#include "tests/support/PeerInput.h"
 #include "tests/support/WindowFocus.h"
 
 #include "PresetTestText.h"
@@ -87,24 +88,6 @@ inline std::string hexOf (float value)
     char digits[9] {};
     std::snprintf (digits, sizeof (digits), "%08x", bits);
     return digits;
-}
-
-// A key as the X11 peer delivers it to a window: the key code with the character
-// it types and the modifiers held. It goes to the focused component and up to the window.
-inline bool sendKey (juce::Component& window, const juce::KeyPress& key)
-{
-    auto* peer = window.getPeer();
-    return peer != nullptr && peer->handleKeyPress (key);
-}
-
-// Each character as its own key press, the way the X11 peer passes typed text on.
-inline void typeKeys (juce::Component& window, const juce::String& text)
-{
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        sendKey (window, juce::KeyPress ((int) c, {}, c));
-    }
 }
 
 // One dialog as the user sees it.

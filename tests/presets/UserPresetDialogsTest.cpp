@@ -181,9 +181,9 @@ protected:
                 ASSERT_NE (field, nullptr);
                 EXPECT_TRUE (field->hasKeyboardFocus (false)) << "the name field takes the typing";
                 if (step.kind == Step::erase)
-                    sendKey (*window, juce::KeyPress (juce::KeyPress::backspaceKey, {}, '\b'));
+                    wendrel::test::PeerInput (*window).key (juce::KeyPress (juce::KeyPress::backspaceKey, {}, '\b'));
                 else
-                    typeKeys (*window, juce::String::fromUTF8 (step.text.c_str()));
+                    wendrel::test::PeerInput (*window).type (juce::String::fromUTF8 (step.text.c_str()));
                 break;
             }
             case Step::key:
@@ -195,7 +195,7 @@ protected:
                 // field, if any) and up to the window.
                 const juce::Component::SafePointer<juce::AlertWindow> answered (window);
                 // Return and Escape type "\r" and "\x1b", their own key codes.
-                EXPECT_TRUE (sendKey (*window, juce::KeyPress (step.keyCode, {}, (juce::juce_wchar) step.keyCode)));
+                EXPECT_TRUE (wendrel::test::PeerInput (*window).key (juce::KeyPress (step.keyCode, {}, (juce::juce_wchar) step.keyCode)));
                 // Its callback has run once the modal manager has deleted it.
                 EXPECT_TRUE (pumpUntil ([&] { return answered == nullptr; }));
                 break;
@@ -632,18 +632,19 @@ TEST_F (UserPresetFlows, TheNameFieldRefusesA65thCharacter)
     run (typeText (name.toStdString()));
     ASSERT_EQ (field->getText(), name);
 
-    EXPECT_TRUE (sendKey (*window, juce::KeyPress ('x', {}, 'x')));
+    wendrel::test::PeerInput keyboard (*window);
+    EXPECT_TRUE (keyboard.key (juce::KeyPress ('x', {}, 'x')));
     EXPECT_EQ (field->getText(), name);
 
     // A paste is cut to the limit as well. Ctrl+A and Ctrl+V as the X11 peer
     // sends them: the letter's key code and a control character.
     const juce::ModifierKeys ctrl (juce::ModifierKeys::ctrlModifier);
     juce::SystemClipboard::copyTextToClipboard (juce::String::repeatedString ("b", 70));
-    ASSERT_TRUE (sendKey (*window, juce::KeyPress ('a', ctrl, 0x01)));
-    ASSERT_TRUE (sendKey (*window, juce::KeyPress ('v', ctrl, 0x16)));
+    ASSERT_TRUE (keyboard.key (juce::KeyPress ('a', ctrl, 0x01)));
+    ASSERT_TRUE (keyboard.key (juce::KeyPress ('v', ctrl, 0x16)));
     EXPECT_EQ (field->getText(), juce::String::repeatedString ("b", 64));
 
-    ASSERT_TRUE (sendKey (*window, juce::KeyPress ('a', ctrl, 0x01)));
+    ASSERT_TRUE (keyboard.key (juce::KeyPress ('a', ctrl, 0x01)));
     run (typeText (name.toStdString()));
     run (pressReturn());
     run (nothingOpen());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/PumpUntil.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace wendrel::test
@@ -11,12 +13,10 @@ namespace wendrel::test
 inline bool focusWindow (juce::Component& window, int timeoutMs = 5000)
 {
     window.toFront (true);
-    for (int waited = 0; waited < timeoutMs; waited += 10)
+    return pumpUntil ([&window]
     {
-        if (auto* peer = window.getPeer(); peer != nullptr && peer->isFocused())
-            return true;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return false;
+        auto* peer = window.getPeer();
+        return peer != nullptr && peer->isFocused();
+    }, timeoutMs);
 }
 } // namespace wendrel::test

@@ -5,7 +5,7 @@
 // focus, grabs the focus on a click and routes keys past a modal menu.
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace editortest
+namespace wendrel::test
 {
 class PeerInput
 {
@@ -76,4 +76,4 @@ private:
     juce::Component& window;
     juce::int64 clock = juce::Time::currentTimeMillis();
 };
-} // namespace editortest
+} // namespace wendrel::test

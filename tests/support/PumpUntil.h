@@ -2,7 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
-namespace editortest
+namespace wendrel::test
 {
 // Lets JUCE deliver what is pending until a condition holds or the time runs out
 // (window mapping, focus, menus, dialogs, asynchronous updates); true when it held.
@@ -13,4 +13,4 @@ bool pumpUntil (Condition condition, int timeoutMs = 5000)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     return condition();
 }
-} // namespace editortest
+} // namespace wendrel::test
