@@ -17,10 +17,16 @@ echo "== Release build and tests"
 run_ctest "$root/build"
 
 echo "== ThreadSanitizer build: the lock-free hand-offs and the update checker's threads"
+# Only the test programs that hold these tests are built; each name must match a test.
+tsan_tests='EventFeed|SampleFifo|CaptureRing|ABSnapshots|Checker|Watchdog|SharedSettings'
+tsan_targets=(wendrel_engine_reduction_tests wendrel_handoff_tests wendrel_processor_tests wendrel_updates_tests)
 "$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DWENDREL_SANITIZERS=thread -DWENDREL_BUILD_BENCHMARKS=OFF
-TSAN_OPTIONS=halt_on_error=1 run_ctest "$root/build-tsan" \
-    -R 'EventFeed|SampleFifo|CaptureRing|ABSnapshots|Checker|Watchdog|SharedSettings'
+    -DWENDREL_SANITIZERS=thread -DWENDREL_BUILD_BENCHMARKS=OFF -- "${tsan_targets[@]}"
+for name in ${tsan_tests//|/ }; do
+    ctest --test-dir "$root/build-tsan" -N -R "$name" | grep -q '^Total Tests: [1-9]' ||
+        { echo "no ThreadSanitizer test matches $name: add its test program to tsan_targets"; exit 1; }
+done
+TSAN_OPTIONS=halt_on_error=1 run_ctest "$root/build-tsan" -R "$tsan_tests"
 
 echo "== Bounded fuzzing of the preset reader and of state loading"
 fuzz="$root/build-fuzz"
