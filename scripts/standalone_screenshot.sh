@@ -80,7 +80,6 @@ shows_the_editor()
 # Looks until the program's window shows the editor (its first frames take a
 # moment to paint) or the time is up; a window that vanishes is looked for again.
 deadline=$((SECONDS + wait_seconds))
-why="no window titled Wendrel De-Esser"
 while :; do
     if ! kill -0 "$pid" 2> /dev/null; then why="the program exited"; break; fi
     if window="$(find_window 2> "$home/candidates")"; then
@@ -96,6 +95,8 @@ while :; do
         fi
     elif [ -s "$home/candidates" ]; then
         why="$(cat "$home/candidates")"
+    else
+        why="no window titled Wendrel De-Esser"
     fi
     [ "$SECONDS" -lt "$deadline" ] || break
     sleep 0.2
