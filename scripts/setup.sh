@@ -5,6 +5,9 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
+  # The build compiles through it when present: a second run of the tests on the same
+  # machine takes its unchanged compilations from the cache.
+  ccache
   juce-modules-source
   libfftw3-dev
   libjack-jackd2-dev
