@@ -7,6 +7,7 @@
 #include "presets/UserPresetMenu.h"
 #include "processor/WendrelAudioProcessor.h"
 #include "tests/support/PeerInput.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/WindowFocus.h"
 
 #include "PresetTestText.h"
@@ -34,16 +35,7 @@ inline void pump (int times = 3)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 }
 
-// Pumps until the condition holds (at most five seconds, so that a busy machine
-// cannot fail a test that waits for a message): true when it held.
-template <typename Condition>
-bool pumpUntil (Condition condition)
-{
-    const auto end = juce::Time::getMillisecondCounter() + 5000;
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    return condition();
-}
+using wendrel::test::pumpUntil;
 
 // A valid preset file of this product, its checksum computed here.
 inline std::string presetText (const std::string& name, const std::string& amountHex = "3e800000")
