@@ -567,11 +567,12 @@ TEST (AudioCallback, LevelMatchIsClampedAtOnePointFour)
 // detector, the level match and the fades): a processor prepared again after
 // material plays new material exactly as a new one does. Bypassed, the output is
 // the dry signal at the level match's gain, which the powers measured before the
-// new prepare must not steer.
+// new prepare must not steer. The material before the prepare stops 17 samples into
+// a Live cell, so a cell's filter update left pending from before would show.
 TEST (AudioCallback, PrepareStartsEverySmoothingStateAfresh)
 {
     constexpr double rate = 48000.0;
-    const auto before = speechWithEsses (static_cast<int> (rate * 1.4), rate, 3);
+    const auto before = speechWithEsses (static_cast<int> (rate * 1.4) + 17, rate, 3);
     const auto after = speechWithEsses (static_cast<int> (rate * 1.0), rate, 4);
 
     for (const float bypass : { 0.0f, 1.0f })

@@ -523,18 +523,30 @@ bool takesBlob (const char* data, int size)
 
 struct Utf8Case { const char* name; std::string bytes; bool taken; };
 
-// UTF-16 surrogates (U+D800..U+DFFF) are not characters: encoded in UTF-8 they
-// make the whole state unreadable, like any other malformed UTF-8, while their
-// neighbours on either side are ordinary text.
-TEST (StateBlob, SurrogatesInTheTextMakeTheStateUnreadable)
+// Malformed UTF-8 makes the whole state unreadable: UTF-16 surrogates
+// (U+D800..U+DFFF), which are not characters; overlong forms, which spell a code
+// point in more bytes than it needs; and code points above U+10FFFF. The
+// neighbours of each on the valid side are ordinary text.
+TEST (StateBlob, MalformedUtf8InTheTextMakesTheStateUnreadable)
 {
     for (const auto& c : { Utf8Case { "first high surrogate", "\xED\xA0\x80", false },
                            Utf8Case { "last high surrogate", "\xED\xAF\xBF", false },
                            Utf8Case { "first low surrogate", "\xED\xB0\x80", false },
                            Utf8Case { "last low surrogate", "\xED\xBF\xBF", false },
                            Utf8Case { "a surrogate pair encoded one by one", "\xED\xA0\xBD\xED\xB8\x80", false },
-                           Utf8Case { "U+D7FF, just below", "\xED\x9F\xBF", true },
-                           Utf8Case { "U+E000, just above", "\xEE\x80\x80", true } })
+                           Utf8Case { "U+D7FF, just below the surrogates", "\xED\x9F\xBF", true },
+                           Utf8Case { "U+E000, just above the surrogates", "\xEE\x80\x80", true },
+                           Utf8Case { "'/' overlong in 2 bytes", "\xC0\xAF", false },
+                           Utf8Case { "U+007F overlong in 2 bytes", "\xC1\xBF", false },
+                           Utf8Case { "U+0080, the first 2-byte form", "\xC2\x80", true },
+                           Utf8Case { "U+07FF overlong in 3 bytes", "\xE0\x9F\xBF", false },
+                           Utf8Case { "U+0800, the first 3-byte form", "\xE0\xA0\x80", true },
+                           Utf8Case { "U+FFFF overlong in 4 bytes", "\xF0\x8F\xBF\xBF", false },
+                           Utf8Case { "U+10000, the first 4-byte form", "\xF0\x90\x80\x80", true },
+                           Utf8Case { "U+10FFFF, the last code point", "\xF4\x8F\xBF\xBF", true },
+                           Utf8Case { "U+110000, above the last code point", "\xF4\x90\x80\x80", false },
+                           Utf8Case { "U+13FFFF, the largest F4 form", "\xF4\xBF\xBF\xBF", false },
+                           Utf8Case { "an F5 lead byte", "\xF5\x80\x80\x80", false } })
     {
         const auto blob = frameBytes ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <WENDREL stateVersion=\"2\" "
                                       "refCalDb=\"2.5\" abLive=\"A\" note=\"" + c.bytes + "\"/>", true);
