@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/PumpUntil.h"
+#include "tests/support/QueuedXEvents.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,11 +13,21 @@ namespace wendrel::test
 // windows is focused, which makes menu tests fail at random on a busy machine.
 inline bool focusWindow (juce::Component& window, int timeoutMs = 5000)
 {
-    window.toFront (true);
-    return pumpUntil ([&window]
+    // A window takes the X focus only once it is viewable, which a new one may not
+    // be yet: it asks again until the X server says it has the focus. JUCE's
+    // handling of the FocusIn may wait in Xlib's queue, and must not come in the
+    // middle of the next step.
+    const auto hasFocus = [&window]
     {
         auto* peer = window.getPeer();
         return peer != nullptr && peer->isFocused();
-    }, timeoutMs);
+    };
+    window.toFront (true);
+    for (int waited = 0; ! pumpUntil (hasFocus, 100) && waited < timeoutMs; waited += 100)
+        window.toFront (true);
+    if (! hasFocus())
+        return false;
+    deliverQueuedXEvents();
+    return true;
 }
 } // namespace wendrel::test
