@@ -4,6 +4,7 @@
 #include "tests/editor/support/AnalyzerTestSupport.h"
 #include "tests/editor/support/EditorShellHarness.h"
 #include "tests/support/PeerInput.h"
+#include "tests/support/RepeatIfFocusTaken.h"
 #include "tests/support/WindowFocus.h"
 
 #include <gtest/gtest.h>
@@ -62,35 +63,37 @@ TEST (BandEditingEdges, ADragEndsItsGesturesWhenTheAnalyserLosesTheFocus)
     };
 
     for (const auto& thief : thieves)
-    {
-        SCOPED_TRACE (thief.name);
-        editortest::EditorShellHarness h;
-        ASSERT_TRUE (h.showInWindow());
-        ASSERT_TRUE (wendrel::test::focusWindow (*h.editor));
-        auto& analyser = h.editor->getAnalyzer();
-        HostRecorder host (*h.processor);
-        wendrel::test::PeerInput in (*h.editor);
+        wendrel::test::repeatIfFocusTaken ([&]
+        {
+            other.reset();
+            SCOPED_TRACE (thief.name);
+            editortest::EditorShellHarness h;
+            ASSERT_TRUE (h.showInWindow());
+            ASSERT_TRUE (wendrel::test::focusWindow (*h.editor));
+            auto& analyser = h.editor->getAnalyzer();
+            HostRecorder host (*h.processor);
+            wendrel::test::PeerInput in (*h.editor);
 
-        const auto body = in.at (analyser, { analyser.frequencyToX (7000.0), midY });
-        in.press (body);
-        ASSERT_TRUE (analyser.hasKeyboardFocus (false));
-        in.dragTo (body.translated (30.0f, 0.0f));
-        ASSERT_EQ (host.summary(), "b:bandLo s:bandLo b:bandHi s:bandHi");
-        const auto lo = plainOf (*h.processor->apvts.getParameter ("bandLo"));
+            const auto body = in.at (analyser, { analyser.frequencyToX (7000.0), midY });
+            in.press (body);
+            ASSERT_TRUE (analyser.hasKeyboardFocus (false));
+            in.dragTo (body.translated (30.0f, 0.0f));
+            ASSERT_EQ (host.summary(), "b:bandLo s:bandLo b:bandHi s:bandHi");
+            const auto lo = plainOf (*h.processor->apvts.getParameter ("bandLo"));
 
-        ASSERT_TRUE (thief.steal (h, in));
-        EXPECT_FALSE (analyser.hasKeyboardFocus (false));
-        EXPECT_EQ (host.summary(), "b:bandLo s:bandLo b:bandHi s:bandHi e:bandLo e:bandHi") << "before the button is released";
-        EXPECT_EQ (analyser.getDragTarget(), -1);
+            ASSERT_TRUE (thief.steal (h, in));
+            EXPECT_FALSE (analyser.hasKeyboardFocus (false));
+            EXPECT_EQ (host.summary(), "b:bandLo s:bandLo b:bandHi s:bandHi e:bandLo e:bandHi") << "before the button is released";
+            EXPECT_EQ (analyser.getDragTarget(), -1);
 
-        // The pointer moving on and the release change nothing more.
-        in.dragTo (body.translated (60.0f, 0.0f));
-        in.release (body.translated (60.0f, 0.0f));
-        EXPECT_FLOAT_EQ (plainOf (*h.processor->apvts.getParameter ("bandLo")), lo);
-        EXPECT_EQ (host.count (HostEvent::end), 2);
-        EXPECT_TRUE (host.wellFormed());
-        other.reset();
-    }
+            // The pointer moving on and the release change nothing more.
+            in.dragTo (body.translated (60.0f, 0.0f));
+            in.release (body.translated (60.0f, 0.0f));
+            EXPECT_FLOAT_EQ (plainOf (*h.processor->apvts.getParameter ("bandLo")), lo);
+            EXPECT_EQ (host.count (HostEvent::end), 2);
+            EXPECT_TRUE (host.wellFormed());
+            other.reset();
+        });
 }
 
 //==============================================================================

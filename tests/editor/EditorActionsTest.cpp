@@ -4,12 +4,15 @@
 #include "tests/editor/support/EditorShellHarness.h"
 #include "tests/support/PeerInput.h"
 #include "tests/support/PumpUntil.h"
+#include "tests/support/RepeatIfFocusTaken.h"
 #include "tests/support/WindowFocus.h"
 #include "tests/toolkit/GrabFocus.h"
 #include "tests/toolkit/HostRecorder.h"
 #include "tests/toolkit/MouseEvents.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace
 {
@@ -220,11 +223,11 @@ struct GestureEndCase
 
 struct HostClosesEditor : public ::testing::TestWithParam<GestureEndCase>
 {
-    EditorShellHarness h;
+    std::optional<EditorShellHarness> h; // made afresh for each attempt
     std::unique_ptr<wendrel::test::PeerInput> in;
 
-    Editor& editor() { return *h.editor; }
-    wendrel::ui::EssAnalyzer& analyser() { return h.editor->getAnalyzer(); }
+    Editor& editor() { return *h->editor; }
+    wendrel::ui::EssAnalyzer& analyser() { return h->editor->getAnalyzer(); }
     juce::Point<float> centreOf (juce::Component& c) { return in->centreOf (c); }
     juce::Point<float> bandBody() { return in->at (analyser(), { analyser().frequencyToX (7000.0), 200.0f }); }
     wendrel::ui::ListenSegmentButton& bandChip() { return editor().getListenChips().getChip (0); }
@@ -260,7 +263,7 @@ struct HostClosesEditor : public ::testing::TestWithParam<GestureEndCase>
     // Idle timers run on the real clock, and typed fields report Return later.
     void waitForTheEditorToGo()
     {
-        wendrel::test::pumpUntil ([this] { return h.editor == nullptr; }, 3000);
+        wendrel::test::pumpUntil ([this] { return h->editor == nullptr; }, 3000);
     }
 };
 
@@ -323,26 +326,32 @@ const GestureEndCase gestureEnds[] = {
 
 TEST_P (HostClosesEditor, FromInsideTheGesturesEnd)
 {
-    ASSERT_TRUE (h.showInWindow());
-    ASSERT_TRUE (wendrel::test::focusWindow (*h.editor));
-    in = std::make_unique<wendrel::test::PeerInput> (*h.editor);
-    in->release ({ 1.0f, 1.0f }); // a case before may have closed its window with the button down
-    feeltest::HostRecorder host (*h.processor);
-    GetParam().open (*this);
-    ASSERT_EQ (0, host.count (feeltest::HostEvent::end)) << host.summary();
-
-    host.onEvent = [this] (const feeltest::HostEvent& ev)
+    wendrel::test::repeatIfFocusTaken ([this]
     {
-        if (ev.kind == feeltest::HostEvent::end && h.editor != nullptr)
-            h.editor.reset();
-    };
-    GetParam().end (*this);
-    editortest::pump (30); // anything the editor left posted must find it gone
-    host.onEvent = nullptr;
+        in.reset();
+        h.reset();
+        h.emplace();
+        ASSERT_TRUE (h->showInWindow());
+        ASSERT_TRUE (wendrel::test::focusWindow (*h->editor));
+        in = std::make_unique<wendrel::test::PeerInput> (*h->editor);
+        in->release ({ 1.0f, 1.0f }); // a case before may have closed its window with the button down
+        feeltest::HostRecorder host (*h->processor);
+        GetParam().open (*this);
+        ASSERT_EQ (0, host.count (feeltest::HostEvent::end)) << host.summary();
 
-    EXPECT_EQ (nullptr, h.editor);
-    EXPECT_GT (host.count (feeltest::HostEvent::end), 0);
-    EXPECT_TRUE (host.wellFormed()) << host.summary();
+        host.onEvent = [this] (const feeltest::HostEvent& ev)
+        {
+            if (ev.kind == feeltest::HostEvent::end && h->editor != nullptr)
+                h->editor.reset();
+        };
+        GetParam().end (*this);
+        editortest::pump (30); // anything the editor left posted must find it gone
+        host.onEvent = nullptr;
+
+        EXPECT_EQ (nullptr, h->editor);
+        EXPECT_GT (host.count (feeltest::HostEvent::end), 0);
+        EXPECT_TRUE (host.wellFormed()) << host.summary();
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P (EditorActions, HostClosesEditor, ::testing::ValuesIn (gestureEnds),

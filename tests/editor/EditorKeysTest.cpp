@@ -2,6 +2,7 @@
 #include "tests/editor/support/EditorShellHarness.h"
 #include "tests/support/PeerInput.h"
 #include "tests/support/PumpUntil.h"
+#include "tests/support/RepeatIfFocusTaken.h"
 #include "tests/support/WindowFocus.h"
 #include "tests/toolkit/GrabFocus.h"
 #include "tests/toolkit/HostRecorder.h"
@@ -137,43 +138,46 @@ TEST_F (KeysFixture, NoShortcutWhileTypingInAValueBox)
 
 // Escape hides the band's value boxes but keeps the selection; Return then shows
 // them again before typing starts, so nobody types into a box they cannot see.
-TEST_F (KeysFixture, ReturnAfterEscapeShowsTheBandBoxAgainAndTypesIntoIt)
+TEST (EditorKeysInAWindow, ReturnAfterEscapeShowsTheBandBoxAgainAndTypesIntoIt)
 {
     struct Case { double clickHz; int box; const char* typed; const char* id; float expected; };
     const Case cases[] { { 7000.0, 0, "6000", "bandLo", 6000.0f }, { 10000.0, 1, "12000", "bandHi", 12000.0f } };
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.id);
-        ASSERT_TRUE (wendrel::test::focusWindow (*h.editor));
-        wendrel::test::PeerInput in (*h.editor);
-        auto& analyser = h.editor->getAnalyzer();
-        auto& box = analyser.getValueEntry (c.box);
+        wendrel::test::repeatIfFocusTaken ([&c]
+        {
+            SCOPED_TRACE (c.id);
+            EditorShellHarness h;
+            ASSERT_TRUE (h.showInWindow());
+            ASSERT_TRUE (wendrel::test::focusWindow (*h.editor));
+            wendrel::test::PeerInput in (*h.editor);
+            auto& analyser = h.editor->getAnalyzer();
+            auto& box = analyser.getValueEntry (c.box);
 
-        in.click (in.at (analyser, { analyser.frequencyToX (c.clickHz), 200.0f }));
-        ASSERT_TRUE (analyser.hasKeyboardFocus (false));
-        ASSERT_TRUE (box.isShowing());
-        const auto selected = analyser.getSelectedTarget();
+            in.click (in.at (analyser, { analyser.frequencyToX (c.clickHz), 200.0f }));
+            ASSERT_TRUE (analyser.hasKeyboardFocus (false));
+            ASSERT_TRUE (box.isShowing());
+            const auto selected = analyser.getSelectedTarget();
 
-        EXPECT_TRUE (in.key (key (juce::KeyPress::escapeKey)));
-        ASSERT_FALSE (box.isShowing());
-        EXPECT_EQ (selected, analyser.getSelectedTarget());
+            EXPECT_TRUE (in.key (key (juce::KeyPress::escapeKey)));
+            ASSERT_FALSE (box.isShowing());
+            EXPECT_EQ (selected, analyser.getSelectedTarget());
 
-        feeltest::HostRecorder host (*h.processor);
-        EXPECT_TRUE (in.key (key (juce::KeyPress::returnKey)));
-        EXPECT_TRUE (analyser.areValueEntriesShown());
-        EXPECT_TRUE (analyser.getValueEntry (0).isShowing());
-        EXPECT_TRUE (analyser.getValueEntry (1).isShowing());
-        EXPECT_TRUE (box.isEditing());
-        EXPECT_TRUE (box.getEditor().hasKeyboardFocus (false));
+            feeltest::HostRecorder host (*h.processor);
+            EXPECT_TRUE (in.key (key (juce::KeyPress::returnKey)));
+            EXPECT_TRUE (analyser.areValueEntriesShown());
+            EXPECT_TRUE (analyser.getValueEntry (0).isShowing());
+            EXPECT_TRUE (analyser.getValueEntry (1).isShowing());
+            EXPECT_TRUE (box.isEditing());
+            EXPECT_TRUE (box.getEditor().hasKeyboardFocus (false));
 
-        in.type (c.typed);
-        EXPECT_EQ (c.typed, box.getEditor().getText());
-        EXPECT_TRUE (in.key (key (juce::KeyPress::returnKey)));
-        // The field reports Return asynchronously.
-        EXPECT_TRUE (wendrel::test::pumpUntil ([&box] { return ! box.isEditing(); }));
-        EXPECT_EQ (c.expected, plain (h, c.id));
-        EXPECT_EQ ("b:" + std::string (c.id) + " s:" + c.id + " e:" + c.id, host.summary());
-    }
+            in.type (c.typed);
+            EXPECT_EQ (c.typed, box.getEditor().getText());
+            EXPECT_TRUE (in.key (key (juce::KeyPress::returnKey)));
+            // The field reports Return asynchronously.
+            EXPECT_TRUE (wendrel::test::pumpUntil ([&box] { return ! box.isEditing(); }));
+            EXPECT_EQ (c.expected, plain (h, c.id));
+            EXPECT_EQ ("b:" + std::string (c.id) + " s:" + c.id + " e:" + c.id, host.summary());
+        });
 }
 
 TEST (EditorKeysTable, ControlsThenWendrelRowsInOrder)

@@ -3,6 +3,8 @@
 #include "tests/editor/support/EditorShellHarness.h"
 #include "tests/toolkit/HostRecorder.h"
 #include "tests/toolkit/MouseEvents.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/RepeatIfFocusTaken.h"
 #include "tests/support/WindowFocus.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +158,13 @@ juce::Component* findMenuWindow (juce::Component* besides)
     return nullptr;
 }
 
+juce::Component* waitForMenuWindow (juce::Component* besides)
+{
+    juce::Component* window = nullptr;
+    wendrel::test::pumpUntil ([&] { return (window = findMenuWindow (besides)) != nullptr; }, wendrel::test::popupWaitMs);
+    return window;
+}
+
 TEST (EditorPresetMenu, PicturesOfThePresetAndOptionsMenus)
 {
     EditorShellHarness h;
@@ -168,27 +177,22 @@ TEST (EditorPresetMenu, PicturesOfThePresetAndOptionsMenus)
         { [&e] { e.showOptionsMenu(); }, "editor-options-menu", 1 },
     };
     for (const auto& c : cases)
-    {
-        ASSERT_TRUE (wendrel::test::focusWindow (e));
-        c.open();
-        juce::Component::SafePointer<juce::Component> window;
-        for (int tries = 0; tries < 500 && window == nullptr; ++tries)
+        wendrel::test::repeatIfFocusTaken ([&]
         {
-            editortest::pump (10);
-            window = findMenuWindow (&e);
-        }
-        ASSERT_NE (nullptr, window) << c.name;
-        const auto image = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
-        EXPECT_TRUE (editortest::savePicture (image, juce::String (c.name) + "@1x.png"));
-        EXPECT_TRUE (editortest::savePicture (window->createComponentSnapshot (window->getLocalBounds(), true, 2.0f),
-                                              juce::String (c.name) + "@2x.png"));
-        if (c.minColumns == 2)
-        {
-            EXPECT_GT (window->getWidth(), 2 * 150) << "two columns";
-        }
-        juce::PopupMenu::dismissAllActiveMenus();
-        editortest::pump (50);
-    }
+            c.open();
+            const juce::Component::SafePointer<juce::Component> window (waitForMenuWindow (&e));
+            ASSERT_NE (nullptr, window) << c.name;
+            const auto image = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
+            EXPECT_TRUE (editortest::savePicture (image, juce::String (c.name) + "@1x.png"));
+            EXPECT_TRUE (editortest::savePicture (window->createComponentSnapshot (window->getLocalBounds(), true, 2.0f),
+                                                  juce::String (c.name) + "@2x.png"));
+            if (c.minColumns == 2)
+            {
+                EXPECT_GT (window->getWidth(), 2 * 150) << "two columns";
+            }
+            juce::PopupMenu::dismissAllActiveMenus();
+            EXPECT_TRUE (wendrel::test::pumpUntil ([&window] { return window == nullptr; }, wendrel::test::popupWaitMs)) << c.name;
+        }, &e);
 }
 } // namespace
 
@@ -202,26 +206,28 @@ TEST (EditorPresetMenu, ClosingTheEditorWithAMenuOpenClosesTheMenu)
     ASSERT_TRUE (h.showInWindow());
     feeltest::HostRecorder host (*h.processor);
     for (bool options : { false, true })
-    {
-        if (h.editor == nullptr)
+        wendrel::test::repeatIfFocusTaken ([&]
         {
-            h.editor = std::make_unique<wendrel::ui::WendrelAudioProcessorEditor> (*h.processor);
-            ASSERT_TRUE (h.showInWindow());
-        }
-        ASSERT_TRUE (wendrel::test::focusWindow (*h.editor));
-        options ? h.editor->showOptionsMenu() : h.editor->showPresetMenu();
-        juce::Component::SafePointer<juce::Component> window;
-        for (int tries = 0; tries < 500 && window == nullptr; ++tries)
-        {
-            editortest::pump (10);
-            window = findMenuWindow (h.editor.get());
-        }
-        ASSERT_NE (nullptr, window);
-        h.closeEditor();
-        for (int tries = 0; tries < 500 && window != nullptr; ++tries) // slow under sanitizers
-            editortest::pump (10);
-        EXPECT_EQ (nullptr, window) << options;
-    }
+            if (h.editor == nullptr)
+            {
+                h.editor = std::make_unique<wendrel::ui::WendrelAudioProcessorEditor> (*h.processor);
+                ASSERT_TRUE (h.showInWindow());
+            }
+            ASSERT_TRUE (wendrel::test::focusWindow (*h.editor));
+            options ? h.editor->showOptionsMenu() : h.editor->showPresetMenu();
+            const juce::Component::SafePointer<juce::Component> window (waitForMenuWindow (h.editor.get()));
+            ASSERT_NE (nullptr, window) << options;
+
+            // While the editor runs on (a tenth of a second of its display frames)
+            // the menu stays open: it goes with the editor, not by itself.
+            const auto& frames = h.editor->getFrameThrottle();
+            const auto opened = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+            ASSERT_TRUE (wendrel::test::pumpUntil ([&] { return frames.lastFrameTime >= opened + 0.1; },
+                                                   wendrel::test::popupWaitMs)) << "the editor's frames stopped";
+            ASSERT_NE (nullptr, window) << "the menu closed by itself, " << options;
+            h.closeEditor();
+            EXPECT_TRUE (wendrel::test::pumpUntil ([&window] { return window == nullptr; }, wendrel::test::popupWaitMs)) << options;
+        });
     EXPECT_TRUE (host.events.empty());
 }
 } // namespace

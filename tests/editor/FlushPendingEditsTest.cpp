@@ -3,6 +3,7 @@
 // each as its own host gesture, and typed text is dropped.
 #include "tests/editor/support/EditorShellHarness.h"
 #include "tests/support/PeerInput.h"
+#include "tests/support/RepeatIfFocusTaken.h"
 #include "tests/support/WindowFocus.h"
 #include "tests/toolkit/HostRecorder.h"
 
@@ -109,28 +110,29 @@ TEST (FlushPendingEdits, EndsEveryKindOfEditLeftOpen)
     };
 
     for (const auto& edit : edits)
-    {
-        SCOPED_TRACE (edit.name);
-        EditorShellHarness h;
-        ASSERT_TRUE (h.showInWindow());
-        ASSERT_TRUE (wendrel::test::focusWindow (*h.editor));
-        PeerInput in (*h.editor);
-        feeltest::HostRecorder host (*h.processor);
+        wendrel::test::repeatIfFocusTaken ([&edit]
+        {
+            SCOPED_TRACE (edit.name);
+            EditorShellHarness h;
+            ASSERT_TRUE (h.showInWindow());
+            ASSERT_TRUE (wendrel::test::focusWindow (*h.editor));
+            PeerInput in (*h.editor);
+            feeltest::HostRecorder host (*h.processor);
 
-        edit.start (h, in);
-        if (HasFatalFailure())
-            return;
+            edit.start (h, in);
+            if (wendrel::test::stepHasFatalFailure())
+                return;
 
-        EXPECT_TRUE (h.editor->flushPendingEdits());
-        EXPECT_EQ (host.summary(), edit.gesturesAfterFlush);
-        EXPECT_TRUE (host.wellFormed()) << host.summary();
-        edit.checkAfterFlush (h);
+            EXPECT_TRUE (h.editor->flushPendingEdits());
+            EXPECT_EQ (host.summary(), edit.gesturesAfterFlush);
+            EXPECT_TRUE (host.wellFormed()) << host.summary();
+            edit.checkAfterFlush (h);
 
-        // What the pointer or the keys do next opens nothing that stays open.
-        host.clear();
-        in.release (in.centreOf (*h.editor));
-        editortest::pump (30);
-        EXPECT_EQ (host.count (feeltest::HostEvent::begin), host.count (feeltest::HostEvent::end)) << host.summary();
-    }
+            // What the pointer or the keys do next opens nothing that stays open.
+            host.clear();
+            in.release (in.centreOf (*h.editor));
+            editortest::pump (30);
+            EXPECT_EQ (host.count (feeltest::HostEvent::begin), host.count (feeltest::HostEvent::end)) << host.summary();
+        });
 }
 } // namespace

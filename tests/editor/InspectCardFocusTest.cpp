@@ -2,6 +2,7 @@
 // keyboard focus from the control that holds it.
 #include "tests/editor/support/EditorShellHarness.h"
 #include "tests/support/PeerInput.h"
+#include "tests/support/RepeatIfFocusTaken.h"
 #include "tests/support/WindowFocus.h"
 #include "tests/toolkit/GrabFocus.h"
 
@@ -50,24 +51,25 @@ TEST (InspectCardFocus, ComingToTheFrontLeavesTheKeyboardFocusWhereItWas)
 
     auto& card = e.getInspectCard();
     for (const auto& holder : holders)
-    {
-        SCOPED_TRACE (holder.name);
-        card.setVisible (false);
-        auto& focused = holder.component (e);
-        holder.focus (e, in);
-        ASSERT_TRUE (focused.hasKeyboardFocus (false));
+        wendrel::test::repeatIfFocusTaken ([&]
+        {
+            SCOPED_TRACE (holder.name);
+            card.setVisible (false);
+            auto& focused = holder.component (e);
+            holder.focus (e, in);
+            ASSERT_TRUE (focused.hasKeyboardFocus (false));
 
-        // What a click on an ess in the strip does.
-        e.getStrip().onEventClicked (event, true);
-        editortest::pump (30);
+            // What a click on an ess in the strip does.
+            e.getStrip().onEventClicked (event, true);
+            editortest::pump (30);
 
-        EXPECT_TRUE (card.isShowing());
-        for (int i = e.getIndexOfChildComponent (&card) + 1; i < e.getNumChildComponents(); ++i)
-            EXPECT_TRUE (e.getChildComponent (i)->isAlwaysOnTop()) << "in front of every other control";
-        EXPECT_TRUE (focused.hasKeyboardFocus (false)) << "the focus moved to "
-            << (juce::Component::getCurrentlyFocusedComponent() != nullptr
-                    ? juce::Component::getCurrentlyFocusedComponent()->getTitle() : juce::String ("nothing"));
-        EXPECT_FALSE (card.hasKeyboardFocus (true));
-    }
+            EXPECT_TRUE (card.isShowing());
+            for (int i = e.getIndexOfChildComponent (&card) + 1; i < e.getNumChildComponents(); ++i)
+                EXPECT_TRUE (e.getChildComponent (i)->isAlwaysOnTop()) << "in front of every other control";
+            EXPECT_TRUE (focused.hasKeyboardFocus (false)) << "the focus moved to "
+                << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                        ? juce::Component::getCurrentlyFocusedComponent()->getTitle() : juce::String ("nothing"));
+            EXPECT_FALSE (card.hasKeyboardFocus (true));
+        }, &e);
 }
 } // namespace

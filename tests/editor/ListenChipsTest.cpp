@@ -4,6 +4,7 @@
 #include "editor/Theme.h"
 #include "toolkit/GlassPalette.h"
 
+#include "tests/support/RepeatIfFocusTaken.h"
 #include "tests/toolkit/GrabFocus.h"
 #include "tests/toolkit/HostRecorder.h"
 #include "tests/toolkit/MiscTestSupport.h"
@@ -331,21 +332,22 @@ TEST_F (Listen, LosingTheFocusOrHidingTheEditorCancelsAHeldChip)
         { "the editor is hidden", [] (ChipWindow& w) { w.editor.setVisible (false); } },
     };
     for (const auto& c : cases)
-    {
-        setValue (3);
-        make();
-        ChipWindow window (*chips);
-        ASSERT_TRUE (drovel3::glass::test::grabFocus (chip (band))) << c.what;
-        down (band, 1000);
-        EXPECT_EQ (value(), 1) << c.what;
-        c.lose (window);
-        EXPECT_EQ (value(), 3) << c.what;
-        EXPECT_EQ (sequence(), "b s1 s3 e") << c.what;
-        EXPECT_FALSE (chip (band).isPressTracked()) << c.what;
-        up (band, 1100);
-        EXPECT_EQ (sequence(), "b s1 s3 e") << c.what;
-        chips->getParentComponent()->removeChildComponent (chips.get());
-    }
+        wendrel::test::repeatIfFocusTaken ([&]
+        {
+            setValue (3);
+            make();
+            ChipWindow window (*chips);
+            ASSERT_TRUE (drovel3::glass::test::grabFocus (chip (band))) << c.what;
+            down (band, 1000);
+            EXPECT_EQ (value(), 1) << c.what;
+            c.lose (window);
+            EXPECT_EQ (value(), 3) << c.what;
+            EXPECT_EQ (sequence(), "b s1 s3 e") << c.what;
+            EXPECT_FALSE (chip (band).isPressTracked()) << c.what;
+            up (band, 1100);
+            EXPECT_EQ (sequence(), "b s1 s3 e") << c.what;
+            chips->getParentComponent()->removeChildComponent (chips.get());
+        });
 }
 
 TEST_F (Listen, AnAccessibilityPressLatchesLikeAShortClick)

@@ -2,6 +2,7 @@
 // menu and its confirmation, answered with the keyboard in real windows.
 #include "tests/editor/support/EditorShellHarness.h"
 #include "tests/support/PumpUntil.h"
+#include "tests/support/RepeatIfFocusTaken.h"
 #include "tests/presets/ScopedEnv.h"
 #include "tests/support/WindowFocus.h"
 
@@ -40,37 +41,39 @@ TEST (PresetChipName, DeletingAPresetLeavesTheChipAloneUnlessAnotherIsCurrent)
     };
 
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        EditorShellHarness h;
-        // Presets go under the temporary home, whatever the environment says.
-        const presettest::ScopedEnv appData ("APPDATA", h.sandbox.getHome().getFullPathName().toStdString());
-        ASSERT_TRUE (h.showInWindow());
-        auto& e = *h.editor;
-        auto& menu = e.getPresetMenu();
+        wendrel::test::repeatIfFocusTaken ([&c]
+        {
+            SCOPED_TRACE (c.name);
+            EditorShellHarness h;
+            // Presets go under the temporary home, whatever the environment says.
+            const presettest::ScopedEnv appData ("APPDATA", h.sandbox.getHome().getFullPathName().toStdString());
+            ASSERT_TRUE (h.showInWindow());
+            auto& e = *h.editor;
+            auto& menu = e.getPresetMenu();
 
-        ASSERT_TRUE (menu.savePreset ("Other", false).succeeded());
-        ASSERT_TRUE (menu.savePreset ("Mine", false).succeeded());
-        if (c.factoryChosen)
-            e.makePresetMenuCallback() (10); // "Fast Rap"
-        ASSERT_EQ (e.getPresetChip().getButtonText(), c.factoryChosen ? "Fast Rap" : "Mine");
-        ASSERT_EQ (menu.getCurrentName(), c.factoryChosen ? "" : "Mine");
+            ASSERT_TRUE (menu.savePreset ("Other", false).succeeded());
+            ASSERT_TRUE (menu.savePreset ("Mine", false).succeeded());
+            if (c.factoryChosen)
+                e.makePresetMenuCallback() (10); // "Fast Rap"
+            ASSERT_EQ (e.getPresetChip().getButtonText(), c.factoryChosen ? "Fast Rap" : "Mine");
+            ASSERT_EQ (menu.getCurrentName(), c.factoryChosen ? "" : "Mine");
 
-        const auto id = itemUnder (e.buildPresetMenu(), "Delete preset", c.deleted);
-        ASSERT_NE (id, 0);
-        e.makePresetMenuCallback() (id);
+            const auto id = itemUnder (e.buildPresetMenu(), "Delete preset", c.deleted);
+            ASSERT_NE (id, 0);
+            e.makePresetMenuCallback() (id);
 
-        // The confirmation, answered with Return in its own window.
-        ASSERT_TRUE (pumpUntil ([] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()) != nullptr; }));
-        juce::Component::SafePointer<juce::Component> dialog (juce::Component::getCurrentlyModalComponent());
-        EXPECT_EQ (dialog->getName(), "Delete preset?");
-        ASSERT_TRUE (wendrel::test::focusWindow (*dialog));
-        EXPECT_TRUE (dialog->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey)));
-        ASSERT_TRUE (pumpUntil ([&dialog] { return dialog == nullptr; }));
+            // The confirmation, answered with Return in its own window.
+            ASSERT_TRUE (pumpUntil ([] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()) != nullptr; },
+                                    wendrel::test::popupWaitMs));
+            juce::Component::SafePointer<juce::Component> dialog (juce::Component::getCurrentlyModalComponent());
+            EXPECT_EQ (dialog->getName(), "Delete preset?");
+            ASSERT_TRUE (wendrel::test::focusWindow (*dialog));
+            EXPECT_TRUE (dialog->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey)));
+            ASSERT_TRUE (pumpUntil ([&dialog] { return dialog == nullptr; }, wendrel::test::popupWaitMs));
 
-        EXPECT_EQ (itemUnder (e.buildPresetMenu(), "Delete preset", c.deleted), 0) << "deleted";
-        EXPECT_EQ (e.getPresetChip().getButtonText(), c.chipAfter);
-        EXPECT_EQ (e.getPresetChip().getTitle(), c.chipAfter);
-    }
+            EXPECT_EQ (itemUnder (e.buildPresetMenu(), "Delete preset", c.deleted), 0) << "deleted";
+            EXPECT_EQ (e.getPresetChip().getButtonText(), c.chipAfter);
+            EXPECT_EQ (e.getPresetChip().getTitle(), c.chipAfter);
+        });
 }
 } // namespace

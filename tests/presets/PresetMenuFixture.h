@@ -8,6 +8,7 @@
 #include "processor/WendrelAudioProcessor.h"
 #include "tests/support/PeerInput.h"
 #include "tests/support/PumpUntil.h"
+#include "tests/support/RepeatIfFocusTaken.h"
 #include "tests/support/WindowFocus.h"
 
 #include "PresetTestText.h"

@@ -172,20 +172,23 @@ protected:
             }
             case Step::type:
             case Step::erase:
-            {
-                // The dialog opens with its offered name selected: the first keys replace it.
-                auto* window = frontDialog();
-                ASSERT_NE (window, nullptr);
-                ASSERT_TRUE (wendrel::test::focusWindow (*window));
-                auto* field = window->getTextEditor ("name");
-                ASSERT_NE (field, nullptr);
-                EXPECT_TRUE (field->hasKeyboardFocus (false)) << "the name field takes the typing";
-                if (step.kind == Step::erase)
-                    wendrel::test::PeerInput (*window).key (juce::KeyPress (juce::KeyPress::backspaceKey, {}, '\b'));
-                else
-                    wendrel::test::PeerInput (*window).type (juce::String::fromUTF8 (step.text.c_str()));
+                // Typed keys go where the keyboard focus is, which another program
+                // may take; nothing is typed until the field holds it.
+                wendrel::test::repeatIfFocusTaken ([&step]
+                {
+                    // The dialog opens with its offered name selected: the first keys replace it.
+                    auto* window = frontDialog();
+                    ASSERT_NE (window, nullptr);
+                    ASSERT_TRUE (wendrel::test::focusWindow (*window));
+                    auto* field = window->getTextEditor ("name");
+                    ASSERT_NE (field, nullptr);
+                    ASSERT_TRUE (field->hasKeyboardFocus (false)) << "the name field takes the typing";
+                    if (step.kind == Step::erase)
+                        wendrel::test::PeerInput (*window).key (juce::KeyPress (juce::KeyPress::backspaceKey, {}, '\b'));
+                    else
+                        wendrel::test::PeerInput (*window).type (juce::String::fromUTF8 (step.text.c_str()));
+                });
                 break;
-            }
             case Step::key:
             {
                 auto* window = frontDialog();
@@ -197,7 +200,7 @@ protected:
                 // Return and Escape type "\r" and "\x1b", their own key codes.
                 EXPECT_TRUE (wendrel::test::PeerInput (*window).key (juce::KeyPress (step.keyCode, {}, (juce::juce_wchar) step.keyCode)));
                 // Its callback has run once the modal manager has deleted it.
-                EXPECT_TRUE (pumpUntil ([&] { return answered == nullptr; }));
+                EXPECT_TRUE (pumpUntil ([&] { return answered == nullptr; }, wendrel::test::popupWaitMs));
                 break;
             }
             case Step::click:
@@ -206,7 +209,7 @@ protected:
                 ASSERT_NE (window, nullptr);
                 const juce::Component::SafePointer<juce::AlertWindow> answered (window);
                 window->triggerButtonClick (step.text);
-                EXPECT_TRUE (pumpUntil ([&] { return answered == nullptr; }));
+                EXPECT_TRUE (pumpUntil ([&] { return answered == nullptr; }, wendrel::test::popupWaitMs));
                 break;
             }
             case Step::noDialog:
@@ -600,7 +603,7 @@ TEST_P (MenuGoesWithDialogOpen, ClosesItAndRunsNothing)
     }
     parent.setLookAndFeel (nullptr);
 
-    EXPECT_TRUE (pumpUntil ([&] { return window == nullptr; }));
+    EXPECT_TRUE (pumpUntil ([&] { return window == nullptr; }, wendrel::test::popupWaitMs));
     pump();
     EXPECT_EQ (frontDialog(), nullptr);
     EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
@@ -688,6 +691,6 @@ TEST_F (UserPresetFlows, ClosedDialogsAreForgotten)
     const juce::Component::SafePointer<juce::AlertWindow> open (frontDialog());
     ASSERT_NE (open, nullptr);
     menu.reset();
-    EXPECT_TRUE (pumpUntil ([&] { return open == nullptr; }));
+    EXPECT_TRUE (pumpUntil ([&] { return open == nullptr; }, wendrel::test::popupWaitMs));
 }
 } // namespace

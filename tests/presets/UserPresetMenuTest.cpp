@@ -148,7 +148,7 @@ TEST_F (UserPresetMenuTest, ResultsOfTheWholeSectionAreClaimed)
         EXPECT_EQ (viewOf (*window).fieldText, a.fieldText);
         const juce::Component::SafePointer<juce::AlertWindow> answered (window);
         window->exitModalState (0);
-        EXPECT_TRUE (pumpUntil ([&] { return answered == nullptr; }));
+        EXPECT_TRUE (pumpUntil ([&] { return answered == nullptr; }, wendrel::test::popupWaitMs));
     }
 
     EXPECT_TRUE (menu->handleMenuResult (10100));

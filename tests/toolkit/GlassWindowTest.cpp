@@ -4,6 +4,7 @@
 
 #include "GlassTestHelpers.h"
 #include "GrabFocus.h"
+#include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -131,13 +132,13 @@ TEST (GlassLookAndFeelComponents, PopupMenuUsesTheGlassColoursAndFont)
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 100, 100, 1, 1 }));
 
     juce::Component* window = nullptr;
-    for (int tries = 0; tries < 100 && window == nullptr; ++tries)
+    wendrel::test::pumpUntil ([&window]
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
             if (auto* c = juce::Desktop::getInstance().getComponent (i); c != nullptr && c->isShowing())
                 window = c;
-    }
+        return window != nullptr;
+    }, wendrel::test::popupWaitMs);
     ASSERT_NE (window, nullptr) << juce::Desktop::getInstance().getNumComponents();
 
     // Two items of the 13 px font: JUCE sizes each item from the font height.
@@ -148,8 +149,9 @@ TEST (GlassLookAndFeelComponents, PopupMenuUsesTheGlassColoursAndFont)
     const auto snapshot = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
     EXPECT_EQ (snapshot.getPixelAt (snapshot.getWidth() / 2, 1), palette::panel);
 
+    const juce::Component::SafePointer<juce::Component> shown (window);
     juce::PopupMenu::dismissAllActiveMenus();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (wendrel::test::pumpUntil ([&shown] { return shown == nullptr; }, wendrel::test::popupWaitMs));
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 #include "toolkit/GlassPalette.h"
 #include "toolkit/SegmentSelector.h"
 
+#include "GrabFocus.h"
 #include "MiscTestSupport.h"
+#include "tests/support/RepeatIfFocusTaken.h"
+#include "tests/support/WindowFocus.h"
 
 #include <gtest/gtest.h>
 
@@ -333,39 +336,43 @@ public:
 
 TEST_F (Selector, InARealWindowKeysAndWheelArriveThroughThePeer)
 {
-    SelectorWindow window (*selector);
-    pump();
-    selector->grabKeyboardFocus();
-    pump();
-    ASSERT_TRUE (selector->hasKeyboardFocus (false));
-    auto* peer = window.getPeer();
-
-    setIndex (0);
-    EXPECT_TRUE (peer->handleKeyPress (feeltest::key (juce::KeyPress::rightKey)));
-    EXPECT_EQ (gestureTo (1), "ok");
-
-    host.clear();
-    peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, { 200.0f, 60.0f },
-                            juce::Time::currentTimeMillis(), feeltest::notched (-0.42f));
-    EXPECT_EQ (gestureTo (2), "ok");
-
-    // The focus ring crosses the title gap above the track; a selector in the
-    // same state without the focus shows no ring there.
-    const auto focused = window.createComponentSnapshot ({ 50, 30, 300, 45 }, true, 1.0f);
-    SegmentSelector other (stereoMode, { "STEREO", "MID", "SIDES" }, false, "DETECT");
-    other.setBounds (0, 0, 300, 45);
-    juce::Image unfocused (juce::Image::ARGB, 300, 45, true);
+    // The keys reach the selector only while its window holds the focus.
+    wendrel::test::repeatIfFocusTaken ([this]
     {
-        juce::Graphics g (unfocused);
-        g.fillAll (palette::base);
-        other.paintEntireComponent (g, true);
-    }
-    for (const int x : { 60, 150, 240 })
-    {
-        EXPECT_GT ((int) focused.getPixelAt (x, 15).getRed(), (int) unfocused.getPixelAt (x, 15).getRed() + 40) << x;
-        EXPECT_EQ (focused.getPixelAt (x, 5), unfocused.getPixelAt (x, 5)) << x; // the title band is untouched
-    }
-    EXPECT_TRUE (host.wellFormed());
+        make ("DETECT");
+        SelectorWindow window (*selector);
+        ASSERT_TRUE (wendrel::test::focusWindow (window));
+        ASSERT_TRUE (selector->getWantsKeyboardFocus());
+        ASSERT_TRUE (drovel3::glass::test::grabFocus (*selector));
+        auto* peer = window.getPeer();
+
+        setIndex (0);
+        EXPECT_TRUE (peer->handleKeyPress (feeltest::key (juce::KeyPress::rightKey)));
+        EXPECT_EQ (gestureTo (1), "ok");
+
+        host.clear();
+        peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, { 200.0f, 60.0f },
+                                juce::Time::currentTimeMillis(), feeltest::notched (-0.42f));
+        EXPECT_EQ (gestureTo (2), "ok");
+
+        // The focus ring crosses the title gap above the track; a selector in the
+        // same state without the focus shows no ring there.
+        const auto focused = window.createComponentSnapshot ({ 50, 30, 300, 45 }, true, 1.0f);
+        SegmentSelector other (stereoMode, { "STEREO", "MID", "SIDES" }, false, "DETECT");
+        other.setBounds (0, 0, 300, 45);
+        juce::Image unfocused (juce::Image::ARGB, 300, 45, true);
+        {
+            juce::Graphics g (unfocused);
+            g.fillAll (palette::base);
+            other.paintEntireComponent (g, true);
+        }
+        for (const int x : { 60, 150, 240 })
+        {
+            EXPECT_GT ((int) focused.getPixelAt (x, 15).getRed(), (int) unfocused.getPixelAt (x, 15).getRed() + 40) << x;
+            EXPECT_EQ (focused.getPixelAt (x, 5), unfocused.getPixelAt (x, 5)) << x; // the title band is untouched
+        }
+        EXPECT_TRUE (host.wellFormed());
+    });
 }
 
 TEST (SegmentSelector, RendersToPng)

@@ -2,6 +2,8 @@
 #include "toolkit/ShortcutSheet.h"
 
 #include "MiscTestSupport.h"
+#include "tests/support/RepeatIfFocusTaken.h"
+#include "tests/support/WindowFocus.h"
 
 #include <gtest/gtest.h>
 
@@ -251,69 +253,73 @@ public:
 
 TEST (ShortcutSheet, ShowsInARealWindowAndClosesOnEscapeOrAClickOutside)
 {
-    HostWindow window;
-    pump();
-    int dismissed = 0;
-    window.sheet.onDismiss = [&] { ++dismissed; };
-
-    const auto table = productTable();
-    window.sheet.show (table);
-    pump();
-    EXPECT_TRUE (window.sheet.isShowing());
-    EXPECT_EQ (window.sheet.getBounds(), window.getLocalBounds());
-    EXPECT_EQ (window.sheet.getList().rows.size(), table.rows.size());
-    EXPECT_EQ (window.getIndexOfChildComponent (&window.sheet), window.getNumChildComponents() - 1);
-
-    // Escape with a modifier is left to others.
-    auto* peer = window.getPeer();
-    ASSERT_NE (peer, nullptr);
-    ASSERT_TRUE (window.sheet.hasKeyboardFocus (false));
-    EXPECT_FALSE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey,
-                                                        juce::ModifierKeys (juce::ModifierKeys::shiftModifier), 0)));
-    EXPECT_FALSE (window.sheet.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey,
-                                                           juce::ModifierKeys (juce::ModifierKeys::ctrlModifier), 0)));
-    EXPECT_FALSE (window.sheet.keyPressed (juce::KeyPress ('x')));
-    EXPECT_TRUE (window.sheet.isVisible());
-    EXPECT_EQ (dismissed, 0);
-
-    // Escape through the window's key handling when the sheet holds the focus.
-    EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_FALSE (window.sheet.isVisible());
-    EXPECT_EQ (dismissed, 1);
-
-    // Clicks: inside the panel nothing happens; on its right or bottom edge, or
-    // anywhere outside, the sheet closes.
-    const auto panel = window.sheet.getPanelBounds().toFloat();
-    struct Click { juce::Point<float> at; bool closes; };
-    const Click clicks[] = {
-        { panel.getCentre(), false },
-        { panel.getTopLeft(), false },
-        { { panel.getRight() - 0.5f, panel.getBottom() - 0.5f }, false },
-        { { panel.getRight(), panel.getCentreY() }, true },
-        { { panel.getCentreX(), panel.getBottom() }, true },
-        { { 5.0f, 5.0f }, true },
-        { { panel.getX() - 1.0f, panel.getY() }, true },
-    };
-    for (const auto& c : clicks)
+    // Escape reaches the sheet only while its window holds the focus.
+    wendrel::test::repeatIfFocusTaken ([]
     {
+        HostWindow window;
+        ASSERT_TRUE (wendrel::test::focusWindow (window));
+        int dismissed = 0;
+        window.sheet.onDismiss = [&] { ++dismissed; };
+
+        const auto table = productTable();
         window.sheet.show (table);
         pump();
+        EXPECT_TRUE (window.sheet.isShowing());
+        EXPECT_EQ (window.sheet.getBounds(), window.getLocalBounds());
+        EXPECT_EQ (window.sheet.getList().rows.size(), table.rows.size());
+        EXPECT_EQ (window.getIndexOfChildComponent (&window.sheet), window.getNumChildComponents() - 1);
+
+        // Escape with a modifier is left to others.
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+        ASSERT_TRUE (window.sheet.hasKeyboardFocus (false));
+        EXPECT_FALSE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey,
+                                                            juce::ModifierKeys (juce::ModifierKeys::shiftModifier), 0)));
+        EXPECT_FALSE (window.sheet.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey,
+                                                               juce::ModifierKeys (juce::ModifierKeys::ctrlModifier), 0)));
+        EXPECT_FALSE (window.sheet.keyPressed (juce::KeyPress ('x')));
+        EXPECT_TRUE (window.sheet.isVisible());
+        EXPECT_EQ (dismissed, 0);
+
+        // Escape through the window's key handling when the sheet holds the focus.
+        EXPECT_TRUE (peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
+        EXPECT_FALSE (window.sheet.isVisible());
+        EXPECT_EQ (dismissed, 1);
+
+        // Clicks: inside the panel nothing happens; on its right or bottom edge, or
+        // anywhere outside, the sheet closes.
+        const auto panel = window.sheet.getPanelBounds().toFloat();
+        struct Click { juce::Point<float> at; bool closes; };
+        const Click clicks[] = {
+            { panel.getCentre(), false },
+            { panel.getTopLeft(), false },
+            { { panel.getRight() - 0.5f, panel.getBottom() - 0.5f }, false },
+            { { panel.getRight(), panel.getCentreY() }, true },
+            { { panel.getCentreX(), panel.getBottom() }, true },
+            { { 5.0f, 5.0f }, true },
+            { { panel.getX() - 1.0f, panel.getY() }, true },
+        };
+        for (const auto& c : clicks)
+        {
+            window.sheet.show (table);
+            pump();
+            const int before = dismissed;
+            window.click (c.at);
+            pump();
+            EXPECT_EQ (! window.sheet.isVisible(), c.closes) << c.at.toString();
+            EXPECT_EQ (dismissed, before + (c.closes ? 1 : 0)) << c.at.toString();
+        }
+
+        // Dismissing a hidden sheet hides it again and runs the callback again.
+        window.sheet.setVisible (false);
         const int before = dismissed;
-        window.click (c.at);
-        pump();
-        EXPECT_EQ (! window.sheet.isVisible(), c.closes) << c.at.toString();
-        EXPECT_EQ (dismissed, before + (c.closes ? 1 : 0)) << c.at.toString();
-    }
+        window.sheet.dismiss();
+        EXPECT_EQ (dismissed, before + 1);
 
-    // Dismissing a hidden sheet hides it again and runs the callback again.
-    window.sheet.setVisible (false);
-    const int before = dismissed;
-    window.sheet.dismiss();
-    EXPECT_EQ (dismissed, before + 1);
-
-    // The sheet follows its parent's size.
-    window.setSize (900, 500);
-    EXPECT_EQ (window.sheet.getBounds(), juce::Rectangle<int> (0, 0, 900, 500));
+        // The sheet follows its parent's size.
+        window.setSize (900, 500);
+        EXPECT_EQ (window.sheet.getBounds(), juce::Rectangle<int> (0, 0, 900, 500));
+    });
 }
 
 TEST (ShortcutSheet, OnDismissMayDeleteTheSheet)

@@ -3,6 +3,8 @@
 #include "toolkit/TooltipHost.h"
 
 #include "MiscTestSupport.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/RepeatIfFocusTaken.h"
 #include "tests/support/SettingsSandbox.h"
 #include "tests/support/WindowFocus.h"
 
@@ -458,44 +460,53 @@ TEST (TooltipHost, ShowsAGlassTipInARealWindowAndRendersToPng)
 namespace
 {
 // Opens the OPTIONS menu for real, moves down through it with the arrow key and
-// presses Return, the way a user picks an item with the keyboard.
-void chooseWithKeys (juce::Component& editor, TooltipHost& host, int downs, std::function<void()> shortcuts)
+// presses Return, the way a user picks an item with the keyboard; waits until the
+// item's action, which comes asynchronously, has done what ran says.
+void chooseWithKeys (juce::Component& editor, TooltipHost& host, int downs, std::function<void()> shortcuts,
+                     const std::function<bool()>& ran)
 {
     juce::PopupMenu menu;
     host.addOptionsSection (menu);
     host.addShortcutsItem (menu, std::move (shortcuts));
     ASSERT_TRUE (wendrel::test::focusWindow (editor));
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&editor));
-    pump();
 
-    auto* menuWindow = juce::Component::getCurrentlyModalComponent();
+    juce::Component* menuWindow = nullptr;
+    wendrel::test::pumpUntil ([&menuWindow] { return (menuWindow = juce::Component::getCurrentlyModalComponent()) != nullptr; },
+                              wendrel::test::popupWaitMs);
     ASSERT_NE (menuWindow, nullptr);
     for (int i = 0; i < downs; ++i)
         menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    pump (50); // the item's action arrives asynchronously
+    EXPECT_TRUE (wendrel::test::pumpUntil (ran, wendrel::test::popupWaitMs)) << "the item's action did not run";
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 }
 
 TEST (TooltipHost, ItemsOfARealMenuRunTheirActions)
 {
-    TemporaryHome home;
-    TipWindow editor;
-    auto host = makeHost (editor);
-    pump();
-    int shortcutRuns = 0;
-    const auto countShortcuts = [&] { ++shortcutRuns; };
+    // JUCE closes a menu when another program takes the focus: the whole use
+    // repeats then, from fresh settings.
+    wendrel::test::repeatIfFocusTaken ([]
+    {
+        TemporaryHome home;
+        TipWindow editor;
+        auto host = makeHost (editor);
+        pump();
+        int shortcutRuns = 0;
+        const auto countShortcuts = [&] { ++shortcutRuns; };
 
-    chooseWithKeys (editor, *host, 2, countShortcuts); // "Check for updates"
-    EXPECT_EQ (home.readStored ("checkForUpdates"), "0");
-    EXPECT_TRUE (host->areTooltipsEnabled());
+        chooseWithKeys (editor, *host, 2, countShortcuts, // "Check for updates"
+                        [&home] { return home.readStored ("checkForUpdates") == "0"; });
+        EXPECT_TRUE (host->areTooltipsEnabled());
 
-    chooseWithKeys (editor, *host, 1, countShortcuts); // "Show tooltips"
-    EXPECT_EQ (home.readStored ("showTooltips"), "0");
-    EXPECT_FALSE (host->areTooltipsEnabled());
+        chooseWithKeys (editor, *host, 1, countShortcuts, // "Show tooltips"
+                        [&home] { return home.readStored ("showTooltips") == "0"; });
+        EXPECT_FALSE (host->areTooltipsEnabled());
 
-    chooseWithKeys (editor, *host, 3, countShortcuts); // "Keyboard shortcuts…"
-    EXPECT_EQ (shortcutRuns, 1);
-    EXPECT_EQ (home.readStored ("checkForUpdates"), "0");
+        chooseWithKeys (editor, *host, 3, countShortcuts, [&shortcutRuns] { return shortcutRuns > 0; }); // "Keyboard shortcuts…"
+        EXPECT_EQ (shortcutRuns, 1);
+        EXPECT_EQ (home.readStored ("checkForUpdates"), "0");
+        EXPECT_EQ (home.readStored ("showTooltips"), "0");
+    });
 }
 } // namespace
