@@ -19,10 +19,11 @@ echo "== Release build and tests"
 "$root/scripts/build.sh" "$root/build"
 run_ctest "$root/build"
 
-echo "== ThreadSanitizer build: the lock-free hand-offs and the update checker's threads"
+echo "== ThreadSanitizer build: the lock-free hand-offs, the update checker's threads and the tests' focus watch"
 # Only the test programs that hold these tests are built; each name must match a test.
-tsan_tests='EventFeed|SampleFifo|CaptureRing|ABSnapshots|ConcurrentPrepare|Checker|Watchdog|SharedSettings'
-tsan_targets=(wendrel_engine_reduction_tests wendrel_handoff_tests wendrel_processor_tests wendrel_updates_tests)
+tsan_tests='EventFeed|SampleFifo|CaptureRing|ABSnapshots|ConcurrentPrepare|Checker|Watchdog|SharedSettings|ForeignFocusWatch|RepeatIfFocusTaken'
+tsan_targets=(wendrel_engine_reduction_tests wendrel_handoff_tests wendrel_processor_tests wendrel_updates_tests
+    wendrel_test_support_tests)
 "$root/scripts/build.sh" "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DWENDREL_SANITIZERS=thread -DWENDREL_BUILD_BENCHMARKS=OFF -- "${tsan_targets[@]}"
 for name in ${tsan_tests//|/ }; do
