@@ -86,9 +86,9 @@ public:
 
     bool isProcessMark (Atom property) const { return property == pidAtom; }
 
-    std::string describe (Window w)
+    // What was learnt of a window that isOurs has said is not ours.
+    std::string describe (Window w) const
     {
-        learn (w);
         const auto found = known.find (w);
         return found != known.end() ? found->second : "window " + hex (w) + " of this process";
     }
